@@ -1,0 +1,39 @@
+// The process-wide registry of singleton holders.
+#ifndef BASE_DESTROY_REGISTRY_H_
+#define BASE_DESTROY_REGISTRY_H_
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "base/single_instance.h"
+
+namespace Base {
+
+// Owns one holder per created singleton, in creation order, under its own spin flag
+// (always taken after a type's flag, never before). Destroying the registry at unload
+// destroys what is still registered, newest first, like a teardown: the newer singletons
+// use the older ones (the pool uses the loader), never the other way round.
+class CDestroyRegistry {
+ public:
+  CDestroyRegistry() = default;
+  ~CDestroyRegistry() { DestroyAll(); }
+  CDestroyRegistry(const CDestroyRegistry&) = delete;
+  CDestroyRegistry& operator=(const CDestroyRegistry&) = delete;
+
+  void Add(DestroyInstanceBase* holder);
+  void DestroyAll();
+  bool IsTearingDown() const { return tearing_down_.load(); }
+
+ private:
+  std::atomic<bool> flag_{false};
+  std::atomic<bool> tearing_down_{false};
+  std::vector<std::unique_ptr<DestroyInstanceBase>> holders_;
+};
+
+// The registry of this library, built at load before any singleton can be requested.
+CDestroyRegistry& DestroyRegistry();
+
+}  // namespace Base
+
+#endif  // BASE_DESTROY_REGISTRY_H_

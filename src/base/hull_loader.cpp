@@ -1,0 +1,76 @@
+#include "base/hull_loader.h"
+
+#include "base/library_handles.h"
+#include "base/sdk_paths.h"
+#include "base/single_instance.h"
+
+namespace Base {
+namespace {
+
+NrxCreateObjectFn FactoryOf(void* handle) {
+  return handle == nullptr ? nullptr
+                           : reinterpret_cast<NrxCreateObjectFn>(
+                                 GetSymbolAddress(handle, NRX_CREATE_OBJECT_SYMBOL));
+}
+
+// Replaces `out` with a new object of the factory; the factory's code is not looked at.
+template <class I>
+void CreateInto(NrxCreateObjectFn factory, const IID& iid, _nrx_smart_ptr_t<I>& out) {
+  factory(&iid, reinterpret_cast<void**>(out.ReleaseAndGetAddressOf()));
+}
+
+}  // namespace
+
+CHullLoaderInstance::CHullLoaderInstance() { LoadLibraries(); }
+
+CHullLoaderInstance::~CHullLoaderInstance() {
+  loader_object_b_.Release();
+  hull_object_.Release();
+  module_loader_.Release();
+  loader_object_a_.Release();
+  module_config_.Release();
+}
+
+_nrx_smart_ptr_t<INrxModuleLoader> CHullLoaderInstance::GetModuleLoader() {
+  LoadLibraries();
+  std::lock_guard<std::mutex> lock(mutex_);
+  return module_loader_;
+}
+
+void CHullLoaderInstance::LoadLibraries() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  LoadHullBase();
+  LoadNrxBase();
+}
+
+void CHullLoaderInstance::LoadHullBase() {
+  if (hull_object_) return;
+  if (hull_handle_ == nullptr)
+    hull_handle_ = LoadLibraryFile(PathJoin(GetLibraryDir(), "libhullbase.so").c_str());
+  if (NrxCreateObjectFn factory = FactoryOf(hull_handle_))
+    CreateInto(factory, IID_NrxHullBaseObject, hull_object_);
+}
+
+void CHullLoaderInstance::LoadNrxBase() {
+  if (module_config_ && loader_object_a_ && module_loader_ && loader_object_b_) return;
+  if (nrx_handle_ == nullptr)
+    nrx_handle_ = LoadLibraryFile(PathJoin(GetLibraryDir(), "libnrxbase.so").c_str());
+  NrxCreateObjectFn factory = FactoryOf(nrx_handle_);
+  if (factory == nullptr) return;
+  CreateInto(factory, IID_INrxModuleLoader, module_loader_);
+  CreateInto(factory, IID_NrxLoaderObjectA, loader_object_a_);
+  CreateInto(factory, IID_INrxModuleConfig, module_config_);
+  CreateInto(factory, IID_NrxLoaderObjectB, loader_object_b_);
+}
+
+_nrx_smart_ptr_t<INrxModuleLoader> GetModuleLoader() {
+  CHullLoaderInstance* loader = single_instance<CHullLoaderInstance>::instance();
+  return loader == nullptr ? nullptr : loader->GetModuleLoader();
+}
+
+void* GetModuleHandleByName(const wchar_t* module_id) {
+  _nrx_smart_ptr_t<INrxModuleLoader> loader = GetModuleLoader();
+  return loader ? loader->LoadModule(module_id) : nullptr;
+}
+
+}  // namespace Base

@@ -1,0 +1,36 @@
+#include "base/process_statics.h"
+
+#include "base/base_bootstrap.h"
+
+namespace Base {
+namespace {
+
+// Built at load, before any singleton can be requested, and destroyed at unload or exit
+// in a fixed order: the runtime is stopped first, then the singletons still registered
+// are destroyed newest first. The handle stack is never destroyed: libraries are not
+// closed at exit, and late users may still push.
+struct CProcessStatics {
+  CDestroyRegistry registry;
+  CLibraryHandleStack& handle_stack = *new CLibraryHandleStack;
+  std::unique_ptr<CBaseBootstrap> bootstrap;
+
+  ~CProcessStatics() {
+    bootstrap.reset();
+    registry.DestroyAll();
+  }
+};
+
+CProcessStatics& Statics() {
+  static CProcessStatics statics;
+  return statics;
+}
+
+const bool kBuiltAtLoad = (Statics(), true);
+
+}  // namespace
+
+CDestroyRegistry& DestroyRegistry() { return Statics().registry; }
+CLibraryHandleStack& LibraryHandleStack() { return Statics().handle_stack; }
+std::unique_ptr<CBaseBootstrap>& BootstrapOwner() { return Statics().bootstrap; }
+
+}  // namespace Base

@@ -1,0 +1,21 @@
+// The few process-wide objects built when the library is loaded.
+#ifndef BASE_PROCESS_STATICS_H_
+#define BASE_PROCESS_STATICS_H_
+
+#include <memory>
+
+#include "base/destroy_registry.h"
+#include "base/library_handles.h"
+
+class CBaseBootstrap;
+
+namespace Base {
+
+// The handles of the libraries this library opened itself.
+CLibraryHandleStack& LibraryHandleStack();
+// The bring-up's runtime holder; empty while the library is down.
+std::unique_ptr<CBaseBootstrap>& BootstrapOwner();
+
+}  // namespace Base
+
+#endif  // BASE_PROCESS_STATICS_H_

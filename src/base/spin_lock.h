@@ -1,0 +1,31 @@
+// Scoped busy-wait lock over a one-byte atomic flag.
+#ifndef BASE_SPIN_LOCK_H_
+#define BASE_SPIN_LOCK_H_
+
+#include <atomic>
+
+namespace Base {
+
+// Spins until it has set the flag (never sleeps or yields) and clears it on destruction,
+// followed by a full fence. Not recursive: taking a flag the thread holds spins forever.
+class CAutoSpinLock {
+ public:
+  explicit CAutoSpinLock(std::atomic<bool>& flag) : flag_(flag) {
+    while (flag_.exchange(true)) {
+      __builtin_ia32_pause();
+    }
+  }
+  ~CAutoSpinLock() {
+    flag_.store(false);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+  }
+  CAutoSpinLock(const CAutoSpinLock&) = delete;
+  CAutoSpinLock& operator=(const CAutoSpinLock&) = delete;
+
+ private:
+  std::atomic<bool>& flag_;
+};
+
+}  // namespace Base
+
+#endif  // BASE_SPIN_LOCK_H_

@@ -1,0 +1,65 @@
+// Bring-up attempts that fail, and what the library does before its first bring-up.
+// Per-process: the SDK root is fixed by the first attempt that names a directory.
+#include "base/bring_up.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "base/memory_pool.h"
+#include "base/sdk_paths.h"
+#include "hullapi/hullapi_string.h"
+#include "standin_access.h"
+
+namespace {
+
+using testing_support::kSdkRoot;
+
+std::string own_path;
+std::string OwnPath() { return own_path; }
+
+class BringUpFailureTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testing_support::PretendLibraryIsAt(&OwnPath); }
+};
+
+TEST_F(BringUpFailureTest, NothingBeforeTheBringUpCachesAnEmptyAnswer) {
+  EXPECT_EQ(WideToUtf8(L"abc"), "");
+  EXPECT_EQ(NrxBase::PoolAlloc(16), nullptr);
+  EXPECT_EQ(Base::GetSdkRootPath(), "");
+}
+
+TEST_F(BringUpFailureTest, ALibraryThatCannotBeNamedIsNotBroughtUp) {
+  own_path = "";
+  EXPECT_EQ(InitBase(), 0);
+  own_path = "relative/dir/libjzsdk.so";
+  EXPECT_EQ(InitBase(), 0);
+  EXPECT_EQ(Base::GetSdkRootPath(), "");
+}
+
+TEST_F(BringUpFailureTest, AMissingBaseLibraryFailsUntilItIsInPlace) {
+  char pattern[] = "/tmp/jzsdk-root-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  std::string root = std::string(pattern) + "/";
+  own_path = root + "libjzsdk.so";
+
+  EXPECT_EQ(InitBase(), 0);
+  EXPECT_EQ(std::string(getenv("NRX_SDKROOTPATH")), root);
+
+  for (const char* name : {"libhullbase.so", "libnrxbase.so", "modules"})
+    ASSERT_EQ(symlink((kSdkRoot + name).c_str(), (root + name).c_str()), 0) << name;
+  ASSERT_EQ(InitBase(), 1);
+  EXPECT_EQ(WideToUtf8(L"abc"), "abc");
+  void* block = NrxBase::PoolAlloc(16);
+  EXPECT_NE(block, nullptr);
+  NrxBase::memory_pool::Free(block);
+  UninitBase();
+
+  for (const char* name : {"libhullbase.so", "libnrxbase.so", "modules"})
+    unlink((root + name).c_str());
+  rmdir(pattern);
+}
+
+}  // namespace
