@@ -22,49 +22,58 @@ inline const CEmptyStrings& GetStaticEmptyString() {
 
 namespace hullapi_detail {
 
-// Converts wide text into a code page: an empty string for null or empty input, without
-// the base library, or when the converter fails. The buffer holds 4 bytes per character
-// and the terminator; a length whose buffer size would overflow is refused.
+// Converts `length` (non-zero) units of `text` through the base library into a scratch
+// buffer of `capacity` units, the terminator included: an empty string without the base
+// library, when the buffer cannot be had, or when the converter fails.
+template <class Out, class In, class Convert>
+std::basic_string<Out> ConvertThroughBase(const In* text, size_t length, size_t capacity,
+                                          Convert convert) {
+  CTempBuffer<Out> buffer(capacity, false);
+  if (buffer.GetSize() == 0) return std::basic_string<Out>();
+  _nrx_smart_ptr_t<INrxUtils> utils = NrxBase::GetProcessUtils();
+  if (!utils) return std::basic_string<Out>();
+  int written = convert(utils.Get(), text, static_cast<int>(length), buffer.GetBuffer(),
+                        static_cast<int>(buffer.GetSize()));
+  if (written <= 0) return std::basic_string<Out>();
+  return std::basic_string<Out>(buffer.GetString(), static_cast<size_t>(written));
+}
+
+// Wide text in a code page, with 4 bytes per character and the terminator; a length
+// whose buffer size would overflow is refused.
 inline std::string WideToCodePage(const wchar_t* text, int code_page) {
   size_t length = SafeWcsLen(text);
   if (length == 0 || length > (INT_MAX - 1) / 4) return GetStaticEmptyString().narrow;
-  CTempBuffer<char> buffer(4 * length + 1, false);
-  if (buffer.GetSize() == 0) return GetStaticEmptyString().narrow;
-  _nrx_smart_ptr_t<INrxUtils> utils = NrxBase::GetProcessUtils();
-  if (!utils) return GetStaticEmptyString().narrow;
-  int written = NrxBase::WideToMultiByte(utils, code_page, text, static_cast<int>(length),
-                                         buffer.GetBuffer(), static_cast<int>(buffer.GetSize()));
-  if (written <= 0) return GetStaticEmptyString().narrow;
-  return std::string(buffer.GetString(), static_cast<size_t>(written));
+  return ConvertThroughBase<char>(
+      text, length, 4 * length + 1,
+      [code_page](INrxUtils* utils, const wchar_t* source, int count, char* out, int capacity) {
+        return NrxBase::WideToMultiByte(utils, code_page, source, count, out, capacity);
+      });
 }
 
 }  // namespace hullapi_detail
 
-// Wide text in UTF-8.
+// Wide text in UTF-8; empty for null or empty input, without the base library, or when
+// the text cannot be converted.
 inline std::string WideToUtf8(const wchar_t* text) {
   return hullapi_detail::WideToCodePage(text, NRX_CODE_PAGE_UTF8);
 }
 inline std::string WToUtf8(const wchar_t* text) { return WideToUtf8(text); }
 
-// Wide text in code page 936.
+// Wide text in code page 936, as WideToUtf8.
 inline std::string WideToAnsi(const wchar_t* text) {
   return hullapi_detail::WideToCodePage(text, NRX_CODE_PAGE_GBK);
 }
 
-// UTF-8 as wide text: an empty string for null or empty input, without the base library,
-// or when the converter fails. The buffer holds 2 x bytes + 4 wide characters, the
-// terminator included.
+// UTF-8 as wide text, with 2 x bytes + 4 wide characters of room, the terminator
+// included; empty as for WideToUtf8.
 inline std::wstring Utf8ToWide(const char* text) {
   size_t length = SafeStrLen(text);
   if (length == 0 || length > (INT_MAX - 4) / 2) return GetStaticEmptyString().wide;
-  CTempBuffer<wchar_t> buffer(2 * length + 4, false);
-  if (buffer.GetSize() == 0) return GetStaticEmptyString().wide;
-  _nrx_smart_ptr_t<INrxUtils> utils = NrxBase::GetProcessUtils();
-  if (!utils) return GetStaticEmptyString().wide;
-  int written = NrxBase::MultiByteToWide(utils, NRX_CODE_PAGE_UTF8, text, static_cast<int>(length),
-                                         buffer.GetBuffer(), static_cast<int>(buffer.GetSize()));
-  if (written <= 0) return GetStaticEmptyString().wide;
-  return std::wstring(buffer.GetString(), static_cast<size_t>(written));
+  return hullapi_detail::ConvertThroughBase<wchar_t>(
+      text, length, 2 * length + 4,
+      [](INrxUtils* utils, const char* source, int count, wchar_t* out, int capacity) {
+        return NrxBase::MultiByteToWide(utils, NRX_CODE_PAGE_UTF8, source, count, out, capacity);
+      });
 }
 inline std::wstring Utf8ToW(const char* text) { return Utf8ToWide(text); }
 

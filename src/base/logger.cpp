@@ -1,0 +1,131 @@
+#include "base/logger.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+
+#include "base/module_object.h"
+#include "base/single_instance.h"
+#include "hullapi/hullapi_string.h"
+#include "nrx_base.h"
+
+namespace Base {
+namespace {
+
+constexpr char kLevelKey[] = "module.jzsdk_log_level";
+constexpr wchar_t kModuleName[] = L"module.jzsdk";
+constexpr int32_t kLargeLogBytes = 524288000;
+
+// The per-level state, one set for the whole library. Never destroyed: lines may be
+// written while the process exits.
+struct CLevelState {
+  std::atomic<int32_t> threshold{LOG_INFO};
+  std::atomic<bool> loaded{false};
+  std::mutex mutex;  // guards the load
+};
+
+CLevelState& StateOf(Logger::_LogLevel level) {
+  static CLevelState* states = new CLevelState[3];
+  switch (level) {
+    case LOG_DEBUG:
+      return states[0];
+    case LOG_INFO:
+      return states[1];
+    default:
+      return states[2];
+  }
+}
+
+// Reads "jzlog.dat": the last "module.jzsdk_log_level" line sets the threshold, else the
+// last "log_level" line. Reading stops at the end, at an empty line, or after a line
+// longer than 254 characters.
+void ReadThreshold(const std::string& path, std::atomic<int32_t>& threshold) {
+  std::ifstream file(path);
+  if (!file.is_open()) return;
+  bool level_key_seen = false;
+  while (!file.eof()) {
+    char line[256] = {};
+    file.getline(line, 255);
+    if (line[0] == '\0') break;
+    char* equals = std::strchr(line, '=');
+    if (equals == nullptr) continue;
+    *equals = '\0';
+    const char* value = equals + 1;
+    if (std::strcmp(line, kLevelKey) == 0) {
+      level_key_seen = true;
+      threshold.store(std::atoi(value), std::memory_order_relaxed);
+    } else if (std::strcmp(line, "log_level") == 0 && !level_key_seen) {
+      threshold.store(std::atoi(value), std::memory_order_relaxed);
+    }
+  }
+}
+
+}  // namespace
+
+int32_t LogThreshold(Logger::_LogLevel level) {
+  return StateOf(level).threshold.load(std::memory_order_relaxed);
+}
+
+bool LoadLogConfig(Logger::_LogLevel level) {
+  CLevelState& state = StateOf(level);
+  if (state.loaded.load(std::memory_order_acquire)) return true;
+  if (IsTearingDown()) return false;
+  try {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.loaded.load(std::memory_order_relaxed)) return true;
+    NrxBase::CModuleObject module(NRX_MODULE_BASE);
+    _nrx_smart_ptr_t<ISpecialValue> values(module);
+    if (!values) return false;
+    state.loaded.store(true, std::memory_order_release);  // never loaded again
+    const wchar_t* dir = values->GetModuleDir();
+    if (IsNullOrEmptyW(dir)) return false;
+    std::wstring path = std::wstring(dir) + L"/../jzlog.dat";
+    ReadThreshold(WideToUtf8(path.c_str()), state.threshold);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+void OutputLogLine(const wchar_t* text, Logger::_LogLevel level) noexcept {
+  int32_t threshold = LogThreshold(level);
+  if (level < threshold) return;
+  try {
+    if (GlobalStreamLogger* logger = GlobalStreamLogger::Instance(threshold))
+      logger->Write(text, level);
+  } catch (...) {
+    // A line that cannot be written is lost; the caller goes on.
+  }
+}
+
+}  // namespace Base
+
+GlobalStreamLogger::GlobalStreamLogger(Logger::_LogLevel level) : level_(level) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Init();
+}
+
+GlobalStreamLogger* GlobalStreamLogger::Instance(int level) {
+  return Base::single_instance<GlobalStreamLogger>::instance(static_cast<Logger::_LogLevel>(level));
+}
+
+bool GlobalStreamLogger::Init() {
+  NrxBase::CModuleObject module(NRX_MODULE_BASE);
+  module.CreateInstance(log_);
+  if (!log_) return false;
+  log_->SetModule(Base::kModuleName, 0);
+  log_->SetLevel(level_);
+  NrxLogConfig config{0, 7, 0, level_ <= LOG_DEBUG ? Base::kLargeLogBytes : 0};
+  log_->SetConfig(&config);
+  has_log_.store(true, std::memory_order_release);
+  return true;
+}
+
+int32_t GlobalStreamLogger::Write(const wchar_t* text, int level) {
+  if (!has_log_.load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!log_ && !Init()) return -1;
+  }
+  return log_->Write(text, level);
+}
