@@ -1,0 +1,29 @@
+// Entry points that the stand-in base libraries export for tests, and the one export
+// macro the stand-ins put on everything they export (these hooks and CreateNrxObject).
+// A test reaches a library's hooks by dlopen of that library's file in the SDK root,
+// which returns the copy already loaded, and dlsym of the names below.
+#ifndef NRX_STANDIN_HOOKS_H_
+#define NRX_STANDIN_HOOKS_H_
+
+#define NRX_STANDIN_EXPORT __attribute__((visibility("default")))
+
+extern "C" {
+
+// How often the library that exports it has seen `event`, or -1 for an event that library
+// does not count (and for a null name). Exported by libhullbase.so ("runtime.start",
+// "runtime.stop"), libnrxbase.so ("loader.load", one per LoadModule call) and
+// modules/libmodule_base.so ("startup.setup"). Safe for concurrent use.
+NRX_STANDIN_EXPORT int NrxStandInCount(const char* event);
+
+// Blocks handed out by the memory pools of modules/libmodule_base.so and not yet freed,
+// over all pool objects together.
+NRX_STANDIN_EXPORT long NrxStandInPoolOutstanding(void);
+
+// Makes the n-th Alloc from now on (counting from 1, over all pool objects) answer null,
+// exactly that one; 0 or a negative n disables the switch. Exported by
+// modules/libmodule_base.so.
+NRX_STANDIN_EXPORT void NrxStandInPoolFailAt(long n);
+
+}  // extern "C"
+
+#endif  // NRX_STANDIN_HOOKS_H_
