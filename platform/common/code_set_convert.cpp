@@ -33,4 +33,17 @@ bool Utf8ToWide(const std::string& text, std::wstring* wide) {
   return true;
 }
 
+bool WideToUtf8(const std::wstring& wide, std::string* utf8) {
+  // Every character yields at most four UTF-8 bytes.
+  constexpr size_t kMaxUtf8Bytes = 4;
+  utf8->assign(wide.size() * kMaxUtf8Bytes, '\0');
+  const long written = ConvertCodeSet(kWideCodeSet, "UTF-8", wide.data(),
+                                      wide.size() * sizeof(wchar_t), &(*utf8)[0], utf8->size());
+  if (written < 0) {
+    return false;
+  }
+  utf8->resize(static_cast<size_t>(written));
+  return true;
+}
+
 }  // namespace standin

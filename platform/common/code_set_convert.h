@@ -21,6 +21,10 @@ long ConvertCodeSet(const char* from, const char* to, const void* in, size_t in_
 // UTF-8 text as wide text; false (and `wide` unspecified) when it is not valid UTF-8.
 bool Utf8ToWide(const std::string& text, std::wstring* wide);
 
+// Wide text as UTF-8; false (and `utf8` unspecified) when it holds a value that is no
+// Unicode scalar value (a surrogate, or beyond U+10FFFF).
+bool WideToUtf8(const std::wstring& wide, std::string* utf8);
+
 }  // namespace standin
 
 #endif  // PLATFORM_COMMON_CODE_SET_CONVERT_H_

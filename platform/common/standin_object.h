@@ -52,6 +52,37 @@ class Object : public Interface {
   std::atomic<uint32_t> references_{1};
 };
 
+// An Object that also implements the further interfaces `Parts` of the same object, such as
+// a file's control. QueryInterface answers each part under the id bound to it with
+// NRX_BIND_IID; the parts share the object's one reference count.
+template <class Interface, const IID& kId, class... Parts>
+class ObjectWithParts : public Object<Interface, kId>, public Parts... {
+  using Base = Object<Interface, kId>;
+
+ public:
+  // One overrider for the root operations of every base.
+  uint32_t AddRef() override { return Base::AddRef(); }
+  uint32_t Release() override { return Base::Release(); }
+
+  HRESULT QueryInterface(const IID& iid, void** out) override {
+    void* part = PartWithId(iid);
+    if (part == nullptr || out == nullptr) {
+      return Base::QueryInterface(iid, out);
+    }
+    AddRef();
+    *out = part;
+    return NRX_S_OK;
+  }
+
+ private:
+  // The part whose bound id is `iid`, or null; the parts' ids differ from each other.
+  void* PartWithId(const IID& iid) {
+    void* part = nullptr;
+    ((part = iid == *_nrx_object_IIID<Parts>::GetIID() ? static_cast<Parts*>(this) : part), ...);
+    return part;
+  }
+};
+
 // An object that the library creates and holds but never calls.
 template <const IID& kId>
 using HeldObject = Object<ISmartUnknown, kId>;

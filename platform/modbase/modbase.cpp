@@ -1,16 +1,19 @@
 // Stand-in of the module "module.base": start-up, utils, module configuration, special
-// values, the memory pool and memory digests.
+// values, the memory pool, memory digests, the log, files and the XML reader.
 // Installation layout assumed: this file is R/modules/libmodule_base.so under the SDK root R
 // that the library names in NRX_SDKROOTPATH (absolute, ending in '/'); configuration files
 // lie in R/conf/, logs in R/log/, and the log configuration "jzlog.dat" in R.
 #include "event_counters.h"
+#include "log_file.h"
 #include "memory_pool.h"
 #include "module_config.h"
 #include "nrx_base.h"
+#include "posix_file.h"
 #include "special_value.h"
 #include "standin_factory.h"
 #include "standin_object.h"
 #include "utils.h"
+#include "xml_document.h"
 
 namespace {
 
@@ -40,6 +43,9 @@ const standin::FactoryEntry kObjects[] = {
     {&IID_ISpecialValue, standin::NewObject<standin::SpecialValue>},
     {&IID_INrxMemoryPool, standin::NewObject<standin::MemoryPool>},
     {&IID_INrxMemHash, standin::NewObject<MemHash>},
+    {&IID_INrxLog, standin::NewObject<standin::LogFile>},
+    {&IID_INrxFile, standin::NewObject<standin::PosixFile>},
+    {&IID_INrxXmlDocument, standin::NewObject<standin::XmlDocument>},
     {&IID_NrxBaseModuleObject, standin::NewObject<standin::HeldObject<IID_NrxBaseModuleObject>>},
 };
 

@@ -77,12 +77,14 @@ bool LoadLogConfig(Logger::_LogLevel level) {
     NrxBase::CModuleObject module(NRX_MODULE_BASE);
     _nrx_smart_ptr_t<ISpecialValue> values(module);
     if (!values) return false;
-    state.loaded.store(true, std::memory_order_release);  // never loaded again
+    // Never loaded again, whatever the file gives; published only once the threshold is
+    // read, so no other statement passes the fast path with the default threshold.
     const wchar_t* dir = values->GetModuleDir();
-    if (IsNullOrEmptyW(dir)) return false;
-    std::wstring path = std::wstring(dir) + L"/../jzlog.dat";
-    ReadThreshold(WideToUtf8(path.c_str()), state.threshold);
-    return true;
+    bool read = !IsNullOrEmptyW(dir);
+    if (read)
+      ReadThreshold(WideToUtf8((std::wstring(dir) + L"/../jzlog.dat").c_str()), state.threshold);
+    state.loaded.store(true, std::memory_order_release);
+    return read;
   } catch (...) {
     return false;
   }

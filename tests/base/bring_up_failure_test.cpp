@@ -3,19 +3,15 @@
 #include "base/bring_up.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <string>
 
 #include "base/memory_pool.h"
 #include "base/sdk_paths.h"
 #include "hullapi/hullapi_string.h"
-#include "standin_access.h"
+#include "temp_sdk_root.h"
 
 namespace {
-
-using testing_support::kSdkRoot;
 
 std::string own_path;
 std::string OwnPath() { return own_path; }
@@ -40,26 +36,19 @@ TEST_F(BringUpFailureTest, ALibraryThatCannotBeNamedIsNotBroughtUp) {
 }
 
 TEST_F(BringUpFailureTest, AMissingBaseLibraryFailsUntilItIsInPlace) {
-  char pattern[] = "/tmp/jzsdk-root-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  std::string root = std::string(pattern) + "/";
-  own_path = root + "libjzsdk.so";
+  testing_support::TempSdkRoot root;
+  own_path = root.LibraryPath();
 
   EXPECT_EQ(InitBase(), 0);
-  EXPECT_EQ(std::string(getenv("NRX_SDKROOTPATH")), root);
+  EXPECT_EQ(std::string(getenv("NRX_SDKROOTPATH")), root.path());
 
-  for (const char* name : {"libhullbase.so", "libnrxbase.so", "modules"})
-    ASSERT_EQ(symlink((kSdkRoot + name).c_str(), (root + name).c_str()), 0) << name;
+  ASSERT_TRUE(root.LinkStandIns());
   ASSERT_EQ(InitBase(), 1);
   EXPECT_EQ(WideToUtf8(L"abc"), "abc");
   void* block = NrxBase::PoolAlloc(16);
   EXPECT_NE(block, nullptr);
   NrxBase::memory_pool::Free(block);
   UninitBase();
-
-  for (const char* name : {"libhullbase.so", "libnrxbase.so", "modules"})
-    unlink((root + name).c_str());
-  rmdir(pattern);
 }
 
 }  // namespace

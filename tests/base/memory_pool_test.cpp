@@ -8,11 +8,9 @@
 #include <stdexcept>
 
 #include "base/bring_up.h"
-#include "standin_access.h"
+#include "pool_fixture.h"
 
 namespace {
-
-using testing_support::StandIn;
 
 class IPooled : public ISmartUnknown {};
 inline constexpr IID IID_IPooled{
@@ -36,26 +34,7 @@ class CPooled : public Base::CNrxInterfaceImpl<CPooled, IPooled,
   }
 };
 
-class MemoryPoolTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    testing_support::PretendLibraryIsAt(&testing_support::LibraryInSdkRoot);
-  }
-  void SetUp() override {
-    ASSERT_EQ(InitBase(), 1);
-    baseline = Outstanding();
-  }
-  void TearDown() override {
-    fail_at(0);
-    UninitBase();
-  }
-  long Outstanding() const { return outstanding(); }
-
-  StandIn module_base{"modules/libmodule_base.so"};
-  long (*outstanding)() = module_base.Symbol<long (*)()>("NrxStandInPoolOutstanding");
-  void (*fail_at)(long) = module_base.Symbol<void (*)(long)>("NrxStandInPoolFailAt");
-  long baseline = 0;
-};
+using MemoryPoolTest = testing_support::PoolFixture;
 
 TEST_F(MemoryPoolTest, PooledObjectReturnsItsBlockOnTheLastRelease) {
   _nrx_smart_ptr_t<IPooled> object;
@@ -66,7 +45,7 @@ TEST_F(MemoryPoolTest, PooledObjectReturnsItsBlockOnTheLastRelease) {
 }
 
 TEST_F(MemoryPoolTest, ExhaustedPoolAnswersOutOfMemory) {
-  fail_at(1);
+  FailAt(1);
   ISmartUnknown* out = nullptr;
   EXPECT_EQ(CPooled::CreateInstance(&out), NRX_E_OUTOFMEMORY);
   EXPECT_EQ(out, nullptr);
@@ -96,7 +75,7 @@ TEST_F(MemoryPoolTest, ContainersKeepTheirNodesInThePool) {
         map;
     for (int i = 0; i < 10; ++i) map[i] = i;
     EXPECT_EQ(Outstanding(), baseline + 10);
-    fail_at(1);
+    FailAt(1);
     EXPECT_THROW(map[99] = 1, std::bad_alloc);
   }
   EXPECT_EQ(Outstanding(), baseline);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "nrx_base.h"
+#include "nrx_file.h"
+#include "nrx_log.h"
+#include "nrx_xml.h"
 #include "standin_library.h"
 
 namespace standin_test {
@@ -29,6 +32,9 @@ const Creatable kCreatable[] = {
     {kModuleBase, &IID_ISpecialValue, "special value"},
     {kModuleBase, &IID_INrxMemoryPool, "memory pool"},
     {kModuleBase, &IID_INrxMemHash, "memory hash"},
+    {kModuleBase, &IID_INrxLog, "log"},
+    {kModuleBase, &IID_INrxFile, "file"},
+    {kModuleBase, &IID_INrxXmlDocument, "XML document"},
     {kModuleBase, &IID_NrxBaseModuleObject, "base module object"},
     {kModuleHullBase, &IID_NrxHullModuleObject, "hull module object"},
 };

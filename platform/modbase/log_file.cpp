@@ -1,0 +1,116 @@
+#include "log_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <cwchar>
+#include <utility>
+
+#include "code_set_convert.h"
+
+namespace standin {
+
+namespace {
+
+constexpr char kRotatedSuffix[] = ".1";
+
+// "<YYYY-MM-DD HH:MM:SS.mmm> [<level>] " for now, in local time.
+std::string LinePrefix(int32_t level) {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const long milliseconds = static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof(stamp), "%Y-%m-%d %H:%M:%S", &local);
+  char prefix[64];
+  std::snprintf(prefix, sizeof(prefix), "%s.%03ld [%d] ", stamp, milliseconds, level);
+  return prefix;
+}
+
+// Moves a file that `bytes` more would take beyond `max_size` aside to <path>.1; false
+// when that rename fails.
+bool RotateIfFull(const std::string& path, size_t bytes, int32_t max_size) {
+  struct stat status;
+  if (max_size <= 0 || stat(path.c_str(), &status) != 0 || status.st_size == 0 ||
+      static_cast<uint64_t>(status.st_size) + bytes <= static_cast<uint64_t>(max_size)) {
+    return true;  // no limit, no file yet, or room left
+  }
+  return std::rename(path.c_str(), (path + kRotatedSuffix).c_str()) == 0;
+}
+
+// Appends `line` to the file at `path` in one write, creating the file when needed.
+bool Append(const std::string& path, const std::string& line) {
+  const int descriptor = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (descriptor < 0) {
+    return false;
+  }
+  const ssize_t written = write(descriptor, line.data(), line.size());
+  const bool closed = close(descriptor) == 0;
+  return closed && written == static_cast<ssize_t>(line.size());
+}
+
+}  // namespace
+
+HRESULT LogFile::SetModule(const wchar_t* module_name, int32_t) {
+  try {
+    std::string name;
+    if (module_name == nullptr || module_name[0] == L'\0' || !WideToUtf8(module_name, &name) ||
+        name.find('/') != std::string::npos) {
+      return NRX_E_INVALIDARG;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    module_ = std::move(name);
+    return NRX_S_OK;
+  } catch (...) {
+    return NRX_E_OUTOFMEMORY;  // nothing may throw across the library boundary
+  }
+}
+
+HRESULT LogFile::SetLevel(int32_t level) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  level_ = level;
+  return NRX_S_OK;
+}
+
+HRESULT LogFile::SetConfig(const NrxLogConfig* config) {
+  if (config == nullptr) {
+    return NRX_E_INVALIDARG;
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  max_size_ = config->max_size;
+  return NRX_S_OK;
+}
+
+int32_t LogFile::Write(const wchar_t* text, int32_t level) {
+  if (text == nullptr) {
+    return -1;
+  }
+  try {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (level < level_) {
+      return 0;
+    }
+    std::string utf8;
+    if (root_.empty() || !WideToUtf8(text, &utf8)) {
+      return -1;
+    }
+    const std::string prefix = LinePrefix(level);
+    const std::string line = prefix + utf8;
+    const std::string path = root_ + "log/" + module_ + ".log";
+    if (!RotateIfFull(path, line.size(), max_size_) || !Append(path, line)) {
+      return -1;
+    }
+    // The prefix is ASCII: one character per byte.
+    return static_cast<int32_t>(prefix.size() + std::wcslen(text));
+  } catch (...) {
+    return -1;  // out of memory; nothing may throw across the library boundary
+  }
+}
+
+}  // namespace standin

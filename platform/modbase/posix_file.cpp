@@ -1,0 +1,134 @@
+#include "posix_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+namespace standin {
+
+namespace {
+
+// The open flags of a C mode, or -1 for a mode fopen would not take.
+int OpenFlagsOf(const char* mode) {
+  if (mode == nullptr) {
+    return -1;
+  }
+  int flags;
+  switch (mode[0]) {
+    case 'r':
+      flags = O_RDONLY;
+      break;
+    case 'w':
+      flags = O_WRONLY | O_CREAT | O_TRUNC;
+      break;
+    case 'a':
+      flags = O_WRONLY | O_CREAT | O_APPEND;
+      break;
+    default:
+      return -1;
+  }
+  bool plus = false;
+  bool binary = false;
+  for (const char* next = mode + 1; *next != '\0'; ++next) {
+    bool* seen = *next == '+' ? &plus : *next == 'b' ? &binary : nullptr;
+    if (seen == nullptr || *seen) {
+      return -1;
+    }
+    *seen = true;
+  }
+  if (plus) {
+    flags = (flags & ~O_WRONLY) | O_RDWR;
+  }
+  return flags | O_CLOEXEC;
+}
+
+// Moves up to `count` bytes with `transfer` (read or write), retrying after a short count
+// or an interruption; stops at the end of the file or at an error.
+template <class Byte, class Transfer>
+uint32_t TransferAll(int descriptor, Byte* bytes, uint32_t count, Transfer transfer) {
+  uint32_t done = 0;
+  while (done < count) {
+    const ssize_t moved = transfer(descriptor, bytes + done, count - done);
+    if (moved < 0 && errno == EINTR) {
+      continue;
+    }
+    if (moved <= 0) {
+      break;
+    }
+    done += static_cast<uint32_t>(moved);
+  }
+  return done;
+}
+
+}  // namespace
+
+PosixFile::~PosixFile() { Close(); }
+
+bool PosixFile::Open(const char* path, const char* mode, bool) {
+  Close();
+  const int flags = OpenFlagsOf(mode);
+  if (path == nullptr || flags < 0) {
+    return false;
+  }
+  // Files are made readable and writable for all, less the umask, as fopen makes them.
+  descriptor_ = open(path, flags, 0666);
+  return descriptor_ >= 0;
+}
+
+bool PosixFile::IsOpen() { return descriptor_ >= 0; }
+
+uint32_t PosixFile::Read(void* buffer, uint32_t count) {
+  if (descriptor_ < 0 || buffer == nullptr) {
+    return 0;
+  }
+  return TransferAll(descriptor_, static_cast<char*>(buffer), count, read);
+}
+
+uint32_t PosixFile::Write(const void* buffer, uint32_t count) {
+  if (descriptor_ < 0 || buffer == nullptr) {
+    return 0;
+  }
+  return TransferAll(descriptor_, static_cast<const char*>(buffer), count, write);
+}
+
+void PosixFile::Close() {
+  if (descriptor_ >= 0) {
+    close(descriptor_);
+    descriptor_ = -1;
+  }
+}
+
+int64_t PosixFile::GetSize() {
+  struct stat status;
+  if (descriptor_ < 0 || fstat(descriptor_, &status) != 0) {
+    return -1;
+  }
+  return status.st_size;
+}
+
+int PosixFile::Seek(int64_t offset, int whence) {
+  // Only the three standard origins: Linux gives other values meanings of its own.
+  if (descriptor_ < 0 || (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END)) {
+    return -1;
+  }
+  return lseek(descriptor_, offset, whence) < 0 ? -1 : 0;
+}
+
+bool PosixFile::Control(uint32_t code, void* data, uint32_t length) {
+  if (code != NRX_FILE_CTL_SET_SIZE || data == nullptr || length != sizeof(uint64_t) ||
+      descriptor_ < 0) {
+    return false;
+  }
+  uint64_t size;
+  std::memcpy(&size, data, sizeof(size));
+  if (size > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) {
+    return false;
+  }
+  return ftruncate(descriptor_, static_cast<off_t>(size)) == 0;
+}
+
+}  // namespace standin

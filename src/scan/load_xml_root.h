@@ -1,0 +1,13 @@
+// Opening an XML file of the installation through the base library's reader.
+#ifndef SCAN_LOAD_XML_ROOT_H_
+#define SCAN_LOAD_XML_ROOT_H_
+
+#include "base/nrx_smart_ptr.h"
+#include "nrx_xml.h"
+
+// The root element of the file at `path` when its tag name is exactly `root_name`;
+// null for a null or empty argument, without the base library's XML reader, when the file
+// does not load, or when the document's first element has another name.
+_nrx_smart_ptr_t<INrxXmlNode> LoadXmlRoot(const wchar_t* path, const wchar_t* root_name);
+
+#endif  // SCAN_LOAD_XML_ROOT_H_

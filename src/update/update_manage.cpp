@@ -1,0 +1,45 @@
+#include "update/update_manage.h"
+
+#include <mutex>
+
+#include "base/conf_helper.h"
+#include "base/single_instance.h"
+#include "update/update_handle_exec.h"
+#include "update/update_handle_self.h"
+
+namespace {
+
+// The manager that exists, if any, and the lock a timeout handling runs under. The
+// singleton's own getter cannot serve the watchdog: it makes a manager that does not
+// exist, and while one is being destroyed it spins on a flag that the destroying thread
+// holds, which may be waiting for the watchdog's thread to end.
+std::mutex live_manager_mutex;
+CJzUpdateManage* live_manager = nullptr;
+
+std::unique_ptr<IUpdateHandle> MakeHandle() {
+  CJzConfHelper* settings = Base::single_instance<CJzConfHelper>::instance();
+  if (settings != nullptr && settings->IsUpdateSelf()) return std::make_unique<CUpdateHandleSelf>();
+  return std::make_unique<CUpdateHandleExec>();
+}
+
+}  // namespace
+
+CJzUpdateManage::CJzUpdateManage() : handle_(MakeHandle()) {
+  std::lock_guard<std::mutex> lock(live_manager_mutex);
+  live_manager = this;
+}
+
+CJzUpdateManage::~CJzUpdateManage() {
+  std::lock_guard<std::mutex> lock(live_manager_mutex);
+  if (live_manager == this) live_manager = nullptr;
+}
+
+void CJzUpdateManage::OnUpdateTimeout() {
+  // Only the external updater's runner arms the watchdog, and no handler can end that
+  // program yet, so the expiry changes nothing.
+}
+
+void CJzUpdateManage::NotifyUpdateTimeout() {
+  std::lock_guard<std::mutex> lock(live_manager_mutex);
+  if (live_manager != nullptr) live_manager->OnUpdateTimeout();
+}

@@ -1,0 +1,156 @@
+// Bag readers with defaults and the common helpers.
+#include "base/common_helpers.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "base/bundle_accessors.h"
+#include "base/common_bundle.h"
+#include "pool_fixture.h"
+
+namespace {
+
+class BundleAccessorsTest : public testing_support::PoolFixture {
+ protected:
+  void SetUp() override {
+    PoolFixture::SetUp();
+    bag = MakeASBundle();
+    ASSERT_NE(bag, nullptr);
+    bag->SetInt32("int", 7);
+    bag->SetInt64("int64", 1LL << 40);
+    bag->SetString("narrow", "text");
+    bag->SetWString("wide", L"wide text");
+    bag->SetWString("empty", L"");
+  }
+  void TearDown() override {
+    bag.Release();
+    PoolFixture::TearDown();
+  }
+  _nrx_smart_ptr_t<IASBundle> bag;
+};
+
+TEST_F(BundleAccessorsTest, IntegersFallBackForAbsentKeysAndOtherTypes) {
+  EXPECT_EQ(GetBundleInt(bag, "int", -5), 7);
+  EXPECT_EQ(GetBundleInt32(bag, "int", -5), 7);
+  EXPECT_EQ(GetBundleInt(bag, "absent", -5), -5);
+  EXPECT_EQ(GetBundleInt(bag, "int64", -5), -5);
+  EXPECT_EQ(GetBundleInt(bag, "", -5), -5);
+  EXPECT_EQ(GetBundleInt(nullptr, "int", -5), -5);
+  EXPECT_EQ(GetBundleInt64(bag, "int64", -1), 1LL << 40);
+  EXPECT_EQ(GetBundleInt64(bag, "absent", -1), -1LL);
+}
+
+TEST_F(BundleAccessorsTest, WideTextsFallBackButKeepStoredEmptyTexts) {
+  EXPECT_EQ(GetBundleWString(bag, "wide", L"fallback"), L"wide text");
+  EXPECT_EQ(GetBundleWString(bag, "absent", nullptr), L"");
+  EXPECT_EQ(GetBundleWString(bag, "narrow", L"fallback"), L"fallback");
+  EXPECT_EQ(GetBundleWString(bag, "empty", L"fallback"), L"");
+  std::wstring out = L"untouched";
+  EXPECT_FALSE(ReadBundleWString(bag, "narrow", out));
+  EXPECT_EQ(out, L"untouched");
+  EXPECT_TRUE(ReadBundleWString(bag, "empty", out));
+  EXPECT_EQ(out, L"");
+}
+
+TEST_F(BundleAccessorsTest, ReadingWithoutAPoolBlockFails) {
+  FailAt(1);
+  std::wstring out = L"untouched";
+  EXPECT_FALSE(ReadBundleWString(bag, "wide", out));
+  EXPECT_EQ(out, L"untouched");
+}
+
+// An item that answers only its basic-information bag.
+class PathItem : public IJZScanItem {
+ public:
+  explicit PathItem(IASBundle* basic_info) : basic_info_(basic_info) {}
+  uint32_t AddRef() override { return 1; }
+  uint32_t Release() override { return 1; }
+  HRESULT QueryInterface(const IID&, void**) override { return NRX_E_NOINTERFACE; }
+  HRESULT GetBasicInfo(IASBundle** out) override {
+    if (basic_info_ == nullptr) return -1;
+    basic_info_->AddRef();
+    *out = basic_info_;
+    return NRX_S_OK;
+  }
+  HRESULT GetName(wchar_t*, uint32_t*) override { return -1; }
+  HRESULT Reserved1() override { return -1; }
+  HRESULT Reserved2() override { return -1; }
+  HRESULT Reserved3() override { return -1; }
+  HRESULT Reserved4() override { return -1; }
+  HRESULT GetScanResult(IASBundle**) override { return -1; }
+  HRESULT GetScannerResult(int32_t, IASBundle**) override { return -1; }
+  uint32_t GetScannerCount() override { return 0; }
+  HRESULT Reserved5() override { return -1; }
+  void* GetUserData() override { return nullptr; }
+  HRESULT SetUserData(void*) override { return 0; }
+  void* Reserved6() override { return nullptr; }
+  HRESULT Reserved7() override { return -1; }
+  void* Reserved8() override { return nullptr; }
+  HRESULT SetName(const wchar_t*, uint32_t) override { return 0; }
+  HRESULT Reserved9() override { return -1; }
+  HRESULT GetContent(IJzFileContent**) override { return -1; }
+  HRESULT SetContent(IJzFileContent*) override { return 0; }
+  uint32_t GetFlags() override { return 0; }
+  HRESULT SetFlags(uint32_t) override { return 0; }
+  HRESULT SetExtraInfo(IASBundle*) override { return 0; }
+  HRESULT Reserved10() override { return -1; }
+  HRESULT SetBasicInfo(IASBundle*) override { return 0; }
+  HRESULT Reserved11() override { return -1; }
+  HRESULT SetScanResult(IASBundle*) override { return 0; }
+  HRESULT AddScannerResult(int32_t, IASBundle*) override { return -1; }
+  HRESULT SetSubstreamHandleResult(IASBundle*) override { return 0; }
+
+ private:
+  IASBundle* basic_info_;
+};
+
+TEST_F(BundleAccessorsTest, ScanItemPathComesFromItsBasicInformation) {
+  bag->SetWString("file_path", L"/data/\u4e2d.bin");
+  PathItem item(bag);
+  EXPECT_EQ(GetScanItemFilePath(&item), L"/data/\u4e2d.bin");
+  EXPECT_EQ(GetScanItemFilePathUtf8(&item), "/data/\xE4\xB8\xAD.bin");
+  PathItem bare(nullptr);
+  EXPECT_EQ(GetScanItemFilePath(&bare), L"");
+}
+
+TEST_F(BundleAccessorsTest, GuidTextsParseThroughTheBaseLibrary) {
+  IID id{};
+  ASSERT_TRUE(WStringToGuid(L"68F7E655-0361-40B6-8846-F140043AA417", &id));
+  EXPECT_EQ(GuidToString(id), "{68f7e655-0361-40b6-8846-f140043aa417}");
+  EXPECT_FALSE(WStringToGuid(L"not an id", &id));
+}
+
+TEST(CommonHelpersTest, WcsToLongReadsLeadingDigits) {
+  EXPECT_EQ(WcsToLong(L"42abc"), 42);
+  EXPECT_EQ(WcsToLong(L""), 0);
+  EXPECT_EQ(WcsToLong(nullptr), -1);
+}
+
+TEST(CommonHelpersTest, SplitToSetKeepsDistinctPiecesAndEmptyOnes) {
+  EXPECT_EQ(SplitToSet(L"a,b,a,,c,", L','), (std::set<std::wstring>{L"", L"a", L"b", L"c"}));
+  EXPECT_TRUE(SplitToSet(L"", L',').empty());
+  EXPECT_EQ(SplitToSet(L",", L','), (std::set<std::wstring>{L""}));
+}
+
+TEST(CommonHelpersTest, ReplaceFirstChangesTheCallersTextOnce) {
+  std::string text = "a-b-c";
+  EXPECT_EQ(ReplaceFirst(text, "-", "+"), "a+b-c");
+  EXPECT_EQ(text, "a+b-c");
+  std::string empty;
+  EXPECT_EQ(ReplaceFirst(empty, "", "x"), "");
+  std::wstring wide = L"xyz";
+  EXPECT_EQ(ReplaceFirst(wide, L"", L">"), L">xyz");
+}
+
+TEST(CommonHelpersTest, TimesFormatAndParseInTheLocalZone) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  EXPECT_EQ(FormatTimeString(0), "1970-01-01 00:00:00");
+  EXPECT_EQ(ParseTimeString("1970-01-02T00:00:00"), 86400);
+  EXPECT_EQ(GetUtcOffsetSeconds(), 0);
+  tm expected{};
+  expected.tm_mday = 0;
+  EXPECT_EQ(ParseTimeString("no date"), mktime(&expected));
+}
+
+}  // namespace
