@@ -52,10 +52,16 @@ bool BootstrapBase() {
 
 }  // namespace
 
-int InitBase() {
+int InitBase() noexcept {
   CBringUpState& state = BringUpState();
   std::lock_guard<std::mutex> lock(state.mutex);
-  if (!state.started) state.started = BootstrapBase();
+  if (!state.started) {
+    try {
+      state.started = BootstrapBase();
+    } catch (...) {
+      return 0;  // out of memory: nothing was counted
+    }
+  }
   if (state.started) ++state.users;
   return state.started ? 1 : 0;
 }
@@ -65,6 +71,8 @@ int UninitBase() {
   std::lock_guard<std::mutex> lock(state.mutex);
   if (!state.started || --state.users != 0) return 1;
   state.started = false;
+  // No singleton may come back before the libraries it would use are closed.
+  Base::BeginTeardown();
   Base::DestroyAllInstances();
   std::unique_ptr<CBaseBootstrap>& owner = Base::BootstrapOwner();
   void* runtime_handle = nullptr;
@@ -75,6 +83,7 @@ int UninitBase() {
   }
   DlcloseIfOpen(runtime_handle);
   Base::CloseLoadedLibraries();
+  Base::EndTeardown();
   return 1;
 }
 

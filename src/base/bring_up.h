@@ -9,7 +9,7 @@
 // root is this library's own absolute directory; NRX_SDKROOTPATH is set to it, followed
 // by '/', before anything is loaded, replacing any value the host set. Safe for
 // concurrent use.
-int InitBase();
+int InitBase() noexcept;
 // Counts one user down; the last one destroys every singleton, stops the runtime and
 // closes every library this library opened. Always 1; does nothing while down.
 // REQUIRES: called once for each InitBase that answered 1, and no other thread uses the

@@ -3,25 +3,41 @@
 #include "base/spin_lock.h"
 
 namespace Base {
+namespace {
 
-void CDestroyRegistry::Add(DestroyInstanceBase* holder) {
-  std::unique_ptr<DestroyInstanceBase> owned(holder);
+// Constant-initialised and trivially destructible, so it stays valid while the process
+// exits, after the registry itself is gone.
+std::atomic<int> teardown_depth{0};
+
+}  // namespace
+
+bool CDestroyRegistry::Add(DestroyInstanceBase* holder) {
   CAutoSpinLock lock(flag_);
-  holders_.push_back(std::move(owned));
+  try {
+    holders_.emplace_back();
+  } catch (...) {
+    return false;
+  }
+  holders_.back().reset(holder);
+  return true;
 }
 
 void CDestroyRegistry::DestroyAll() {
-  CAutoSpinLock lock(flag_);
-  tearing_down_.store(true);
-  for (auto holder = holders_.rbegin(); holder != holders_.rend(); ++holder) holder->reset();
-  holders_.clear();
-  tearing_down_.store(false);
+  BeginTeardown();
+  {
+    CAutoSpinLock lock(flag_);
+    for (auto holder = holders_.rbegin(); holder != holders_.rend(); ++holder) holder->reset();
+    holders_.clear();
+  }
+  EndTeardown();
 }
 
-void RegisterDestroyHolder(DestroyInstanceBase* holder) { DestroyRegistry().Add(holder); }
+bool RegisterDestroyHolder(DestroyInstanceBase* holder) { return DestroyRegistry().Add(holder); }
 
 void DestroyAllInstances() { DestroyRegistry().DestroyAll(); }
 
-bool IsTearingDown() { return DestroyRegistry().IsTearingDown(); }
+void BeginTeardown() { ++teardown_depth; }
+void EndTeardown() { --teardown_depth; }
+bool IsTearingDown() { return teardown_depth.load() > 0; }
 
 }  // namespace Base

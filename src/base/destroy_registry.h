@@ -21,18 +21,24 @@ class CDestroyRegistry {
   CDestroyRegistry(const CDestroyRegistry&) = delete;
   CDestroyRegistry& operator=(const CDestroyRegistry&) = delete;
 
-  void Add(DestroyInstanceBase* holder);
+  // Takes ownership of `holder`; false (with the holder still the caller's) when there is
+  // no memory to keep it.
+  bool Add(DestroyInstanceBase* holder);
   void DestroyAll();
-  bool IsTearingDown() const { return tearing_down_.load(); }
 
  private:
   std::atomic<bool> flag_{false};
-  std::atomic<bool> tearing_down_{false};
   std::vector<std::unique_ptr<DestroyInstanceBase>> holders_;
 };
 
 // The registry of this library, built at load before any singleton can be requested.
 CDestroyRegistry& DestroyRegistry();
+
+// Closes the singleton getters (they answer null instead of creating) until the matching
+// EndTeardown; the teardowns nest. The library's last UninitBase holds it from the
+// singletons' destruction until the libraries are closed; the unload never ends it.
+void BeginTeardown();
+void EndTeardown();
 
 }  // namespace Base
 

@@ -7,12 +7,6 @@
 namespace Base {
 namespace {
 
-NrxCreateObjectFn FactoryOf(void* handle) {
-  return handle == nullptr ? nullptr
-                           : reinterpret_cast<NrxCreateObjectFn>(
-                                 GetSymbolAddress(handle, NRX_CREATE_OBJECT_SYMBOL));
-}
-
 // Replaces `out` with a new object of the factory; the factory's code is not looked at.
 template <class I>
 void CreateInto(NrxCreateObjectFn factory, const IID& iid, _nrx_smart_ptr_t<I>& out) {
@@ -47,7 +41,7 @@ void CHullLoaderInstance::LoadHullBase() {
   if (hull_object_) return;
   if (hull_handle_ == nullptr)
     hull_handle_ = LoadLibraryFile(PathJoin(GetLibraryDir(), "libhullbase.so").c_str());
-  if (NrxCreateObjectFn factory = FactoryOf(hull_handle_))
+  if (NrxCreateObjectFn factory = GetObjectFactory(hull_handle_))
     CreateInto(factory, IID_NrxHullBaseObject, hull_object_);
 }
 
@@ -55,7 +49,7 @@ void CHullLoaderInstance::LoadNrxBase() {
   if (module_config_ && loader_object_a_ && module_loader_ && loader_object_b_) return;
   if (nrx_handle_ == nullptr)
     nrx_handle_ = LoadLibraryFile(PathJoin(GetLibraryDir(), "libnrxbase.so").c_str());
-  NrxCreateObjectFn factory = FactoryOf(nrx_handle_);
+  NrxCreateObjectFn factory = GetObjectFactory(nrx_handle_);
   if (factory == nullptr) return;
   CreateInto(factory, IID_INrxModuleLoader, module_loader_);
   CreateInto(factory, IID_NrxLoaderObjectA, loader_object_a_);

@@ -40,6 +40,11 @@ bool GetSymbol(void* handle, const char* name, void** out) {
   return *out != nullptr;
 }
 
+NrxCreateObjectFn GetObjectFactory(void* handle) {
+  if (handle == nullptr) return nullptr;
+  return reinterpret_cast<NrxCreateObjectFn>(GetSymbolAddress(handle, NRX_CREATE_OBJECT_SYMBOL));
+}
+
 }  // namespace Base
 
 void* DlopenAbsolute(const char* path) {

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <stack>
 
+#include "nrx_object.h"
+
 namespace Base {
 
 // The handles opened by LoadLibraryFile, newest on top, with the mutex that guards them.
@@ -25,6 +27,8 @@ void CloseLoadedLibraries();
 void* GetSymbolAddress(void* handle, const char* name);
 // Stores GetSymbolAddress into *out; true when it is not null.
 bool GetSymbol(void* handle, const char* name, void** out);
+// The library's CreateNrxObject entry; null for a null handle or a library without one.
+NrxCreateObjectFn GetObjectFactory(void* handle);
 
 }  // namespace Base
 

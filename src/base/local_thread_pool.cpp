@@ -78,7 +78,11 @@ bool CLocalThreadPool::Post(const _nrx_smart_ptr_t<ITask>& task) {
 }
 
 void CLocalThreadPool::EndWorkers() {
-  stop_ = true;
+  {
+    // Set under the lock, so no worker between its test and its wait misses the wake-up.
+    std::lock_guard<std::mutex> lock(queue_mutex_);
+    stop_ = true;
+  }
   const std::thread::id self = std::this_thread::get_id();
   for (std::thread& thread : threads_) {
     wake_up_.notify_all();

@@ -47,7 +47,11 @@ class CLogStream : public Base::CSmartStream {
  public:
   CLogStream() { LoadConfig(); }
   ~CLogStream() {
-    if (!IsEmpty()) Output(GetText(), L);
+    try {
+      if (!IsEmpty()) Output(GetText(), L);
+    } catch (...) {
+      // A line that cannot be copied out is lost; the statement must not throw.
+    }
   }
 
   static bool LoadConfig() { return Base::LoadLogConfig(L); }
@@ -59,6 +63,8 @@ class CLogStream : public Base::CSmartStream {
   // library's insertion into an rvalue stream (which would lose the level's gate).
   CLogStream& operator<<(const wchar_t* value) { return Put(value != nullptr ? value : L"(null)"); }
   CLogStream& operator<<(const std::wstring& value) { return Put(value); }
+  // Narrow text would print as an address: convert it first (Utf8ToW).
+  CLogStream& operator<<(const char*) = delete;
   CLogStream& operator<<(int value) { return Put(value); }
   CLogStream& operator<<(unsigned int value) { return Put(value); }
   CLogStream& operator<<(long value) { return Put(value); }

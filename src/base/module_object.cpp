@@ -4,25 +4,16 @@
 #include "base/library_handles.h"
 
 namespace NrxBase {
-namespace {
-
-bool FindEntry(void* handle, NrxCreateObjectFn* entry) {
-  void* address = nullptr;
-  bool found = Base::GetSymbol(handle, NRX_CREATE_OBJECT_SYMBOL, &address);
-  *entry = reinterpret_cast<NrxCreateObjectFn>(address);
-  return found;
-}
-
-}  // namespace
-
 bool CModuleObject::Load(const wchar_t* module_id) {
   handle_ = Base::GetModuleHandleByName(module_id);
-  return handle_ != nullptr && FindEntry(handle_, &entry_);
+  entry_ = Base::GetObjectFactory(handle_);
+  return IsValid();
 }
 
 bool CModuleObject::LoadFromPath(const std::string& path) {
   handle_ = DlopenAbsolute(path.c_str());
-  return handle_ != nullptr && FindEntry(handle_, &entry_);
+  entry_ = Base::GetObjectFactory(handle_);
+  return IsValid();
 }
 
 HRESULT CModuleObject::CreateInstance(const IID& iid, void** out) const {

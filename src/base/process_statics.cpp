@@ -6,15 +6,16 @@ namespace Base {
 namespace {
 
 // Built at load, before any singleton can be requested, and destroyed at unload or exit
-// in a fixed order: the runtime is stopped first, then the singletons still registered
-// are destroyed newest first. The handle stack is never destroyed: libraries are not
-// closed at exit, and late users may still push.
+// in a fixed order: the singleton getters are closed, the runtime is stopped, then the singletons
+// still registered are destroyed newest first. The handle stack is never destroyed: libraries are
+// not closed at exit, and late users may still push.
 struct CProcessStatics {
   CDestroyRegistry registry;
   CLibraryHandleStack& handle_stack = *new CLibraryHandleStack;
   std::unique_ptr<CBaseBootstrap> bootstrap;
 
   ~CProcessStatics() {
+    BeginTeardown();  // never ended: nothing is created once the process exits
     bootstrap.reset();
     registry.DestroyAll();
   }

@@ -3,6 +3,7 @@
 #define BASE_SINGLE_INSTANCE_H_
 
 #include <atomic>
+#include <new>
 #include <utility>
 
 #include "base/spin_lock.h"
@@ -15,15 +16,17 @@ class DestroyInstanceBase {
   virtual ~DestroyInstanceBase() = default;
 };
 
-// Appends a holder to the process-wide destroy registry, which takes ownership.
-void RegisterDestroyHolder(DestroyInstanceBase* holder);
+// Appends a holder to the process-wide destroy registry, which takes ownership; false,
+// with the holder still the caller's, when there is no memory to keep it.
+bool RegisterDestroyHolder(DestroyInstanceBase* holder);
 
 // Destroys every registered singleton, the last registered first, and empties the
 // registry. While it runs no singleton can be created: a getter of a type already
 // destroyed answers null. REQUIRES: no other thread uses singletons meanwhile.
 void DestroyAllInstances();
 
-// True while DestroyAllInstances (or the destruction at unload) runs.
+// True while DestroyAllInstances or the library's last UninitBase runs, and from the
+// destruction at unload on.
 bool IsTearingDown();
 
 // The process-wide object of T, created on first use under T's spin flag and registered
@@ -40,18 +43,29 @@ class single_instance : public DestroyInstanceBase {
     CAutoSpinLock lock(flag_);
     if (instance_ == nullptr && !IsTearingDown()) {
       T* created = new T(std::forward<Args>(args)...);
-      try {
-        Register(&instance_);
-      } catch (...) {
-        delete created;
-        throw;
-      }
+      Register(created);
       instance_ = created;
     }
     return instance_;
   }
 
-  static void Register(T** slot) { RegisterDestroyHolder(new single_instance(slot)); }
+  // Registers the slot for destruction; on failure destroys `created` and throws, holding
+  // T's flag, so the holder must not destroy the slot itself.
+  static void Register(T* created) {
+    single_instance* holder = nullptr;
+    try {
+      holder = new single_instance(&instance_);
+    } catch (...) {
+      delete created;
+      throw;
+    }
+    if (!RegisterDestroyHolder(holder)) {
+      holder->slot_ = nullptr;
+      delete holder;
+      delete created;
+      throw std::bad_alloc();
+    }
+  }
 
   // Destroys the object in the slot, if any, and empties the slot.
   static void DestroyInstance(T** slot) {
@@ -61,7 +75,9 @@ class single_instance : public DestroyInstanceBase {
   }
 
   explicit single_instance(T** slot) : slot_(slot) {}
-  ~single_instance() override { DestroyInstance(slot_); }
+  ~single_instance() override {
+    if (slot_ != nullptr) DestroyInstance(slot_);
+  }
 
  private:
   inline static T* instance_ = nullptr;

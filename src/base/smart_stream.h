@@ -21,7 +21,8 @@ class CSmartStream : public std::basic_ostream<wchar_t> {
   }
   // The copy's characters, valid until the next GetString or GetText.
   const wchar_t* GetText() { return GetString().c_str(); }
-  bool IsEmpty() const { return buffer_.str().empty(); }
+  // True while nothing was written (no copy of the text is made).
+  bool IsEmpty() { return buffer_.pubseekoff(0, std::ios_base::cur, std::ios_base::out) <= 0; }
 
  private:
   std::wstring text_;

@@ -22,10 +22,7 @@ int Convert(INrxUtils* utils, int command, int code_page, const void* source, in
 void CUtilsHelper::Load() {
   if (handle_ == nullptr)
     handle_ = Base::LoadLibraryFile(Base::PathJoin(Base::GetLibraryDir(), "libnrxbase.so").c_str());
-  if (handle_ == nullptr) return;
-  auto factory = reinterpret_cast<NrxCreateObjectFn>(
-      Base::GetSymbolAddress(handle_, NRX_CREATE_OBJECT_SYMBOL));
-  if (factory != nullptr)
+  if (NrxCreateObjectFn factory = Base::GetObjectFactory(handle_))
     factory(&IID_INrxUtils, reinterpret_cast<void**>(utils_.ReleaseAndGetAddressOf()));
 }
 

@@ -1,7 +1,6 @@
 #include "base/xml_accessors.h"
 
 #include "hullapi/hullapi_string.h"
-#include "scan/load_xml_root.h"
 
 _nrx_smart_ptr_t<INrxXmlNodeList> GetXmlChildNodes(INrxXmlDocument* document) {
   _nrx_smart_ptr_t<INrxXmlNodeList> list;
@@ -34,10 +33,6 @@ _nrx_smart_ptr_t<INrxXmlNode> SelectXmlNode(INrxXmlNode* node, const wchar_t* na
 }
 
 int GetXmlNodeType(INrxXmlNode* node) { return node->GetType(); }
-
-_nrx_smart_ptr_t<INrxXmlNode> LoadXmlDocumentRoot(const wchar_t* path, const wchar_t* root_name) {
-  return LoadXmlRoot(path, root_name);
-}
 
 CXmlElementReader::CXmlElementReader(const _nrx_smart_ptr_t<INrxXmlElement>& element)
     : element_(element), attributes_(element) {}

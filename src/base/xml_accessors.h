@@ -19,8 +19,6 @@ _nrx_smart_ptr_t<INrxXmlNodeList> SelectXmlNodes(INrxXmlNode* node, const wchar_
 _nrx_smart_ptr_t<INrxXmlNode> SelectXmlNode(INrxXmlNode* node, const wchar_t* name);
 // The node's type; NRX_XML_NODE_ELEMENT for an element.
 int GetXmlNodeType(INrxXmlNode* node);
-// The root element of a file when it is named `root_name`, else null.
-_nrx_smart_ptr_t<INrxXmlNode> LoadXmlDocumentRoot(const wchar_t* path, const wchar_t* root_name);
 
 // Reads the attributes of one element. It holds its own reference to the element, so the
 // caller's pointer may be a temporary.

@@ -10,4 +10,10 @@
 // does not load, or when the document's first element has another name.
 _nrx_smart_ptr_t<INrxXmlNode> LoadXmlRoot(const wchar_t* path, const wchar_t* root_name);
 
+// The same plain load, under the name the readers of the installation's files use.
+inline _nrx_smart_ptr_t<INrxXmlNode> LoadXmlDocumentRoot(const wchar_t* path,
+                                                         const wchar_t* root_name) {
+  return LoadXmlRoot(path, root_name);
+}
+
 #endif  // SCAN_LOAD_XML_ROOT_H_
