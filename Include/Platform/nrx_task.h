@@ -45,7 +45,7 @@ class IThreadPool : public ISmartUnknown {
   virtual void Reserved1() = 0;
   virtual void Reserved2() = 0;
   // Releases the queued tasks unrun and returns only after the pool's threads have
-  // stopped running tasks. REQUIRES: not called from one of the pool's own threads.
+  // stopped running tasks; from one of the pool's own threads it waits for the others.
   virtual HRESULT Stop() = 0;
   // Queues `task`, taking a reference of its own; the caller keeps its own reference.
   virtual HRESULT Post(ITask* task) = 0;

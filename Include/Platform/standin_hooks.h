@@ -12,7 +12,8 @@ extern "C" {
 // How often the library that exports it has seen `event`, or -1 for an event that library
 // does not count (and for a null name). Exported by libhullbase.so ("runtime.start",
 // "runtime.stop"), libnrxbase.so ("loader.load", one per LoadModule call) and
-// modules/libmodule_base.so ("startup.setup"). Safe for concurrent use.
+// modules/libmodule_base.so ("startup.setup", "threadpool.post", "threadpool.run"). Safe for
+// concurrent use.
 NRX_STANDIN_EXPORT int NrxStandInCount(const char* event);
 
 // Blocks handed out by the memory pools of modules/libmodule_base.so and not yet freed,

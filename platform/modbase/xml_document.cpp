@@ -1,15 +1,11 @@
 #include "xml_document.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "code_set_convert.h"
+#include "regular_file.h"
 
 namespace standin {
 
@@ -18,31 +14,6 @@ namespace {
 // Every node kind goes into the tree. pugixml stores a DOCTYPE as its raw text; it reads no
 // DTD and expands no entity but the predefined ones, so nothing reaches outside the file.
 constexpr unsigned kParseOptions = pugi::parse_full;
-
-// The whole content of the regular file at `path`, or false. A directory is refused up
-// front: pugixml, given one by name, would try to allocate the size its seek reports.
-bool ReadRegularFile(const std::string& path, std::string* contents) {
-  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) {
-    return false;
-  }
-  struct stat status;
-  bool read_all = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
-  char chunk[65536];
-  while (read_all) {
-    const ssize_t count = read(descriptor, chunk, sizeof(chunk));
-    if (count < 0 && errno == EINTR) {
-      continue;
-    }
-    if (count <= 0) {
-      read_all = count == 0;
-      break;
-    }
-    contents->append(chunk, static_cast<size_t>(count));
-  }
-  close(descriptor);
-  return read_all;
-}
 
 }  // namespace
 
@@ -77,8 +48,14 @@ HRESULT XmlDocument::Load(const wchar_t* path, int) {
     if (path == nullptr || !WideToUtf8(path, &utf8_path)) {
       return NRX_E_INVALIDARG;
     }
+    // Read here, not by pugixml: given a directory by name, it would try to allocate the
+    // size its seek reports.
     std::string contents;
-    if (!ReadRegularFile(utf8_path, &contents)) {
+    const bool read = ReadRegularFile(utf8_path, [&contents](const uint8_t* data, size_t bytes) {
+      contents.append(reinterpret_cast<const char*>(data), bytes);
+      return true;
+    });
+    if (!read) {
       return NRX_E_FAIL;
     }
     auto tree = std::make_shared<pugi::xml_document>();

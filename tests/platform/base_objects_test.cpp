@@ -1,5 +1,5 @@
-// The runtime, the start-up step and the digest object, and the call counters that record
-// what the library did with them.
+// The runtime and the start-up step, and the call counters that record what the library
+// did with them.
 #include <gtest/gtest.h>
 
 #include "nrx_base.h"
@@ -37,13 +37,6 @@ TEST_F(BaseObjectsTest, counter_of_an_event_a_library_does_not_count_is_minus_on
   EXPECT_EQ(EventCount(kModuleBase, "runtime.start"), -1);
   EXPECT_EQ(EventCount(kNrxBase, "loader.unknown"), -1);
   EXPECT_EQ(EventCount(kNrxBase, nullptr), -1);
-}
-
-TEST_F(BaseObjectsTest, memory_digest_is_not_implemented) {
-  ObjectPtr<INrxMemHash> hash = Create<INrxMemHash>(kModuleBase, IID_INrxMemHash);
-  ASSERT_NE(hash, nullptr);
-  wchar_t out[41] = {};
-  EXPECT_EQ(hash->DigestBuffer("abc", 3, NRX_DIGEST_MD5, out), NRX_E_NOTIMPL);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include "nrx_base.h"
 #include "nrx_file.h"
+#include "nrx_hash.h"
 #include "nrx_log.h"
+#include "nrx_task.h"
 #include "nrx_xml.h"
 #include "standin_library.h"
 
@@ -32,6 +34,8 @@ const Creatable kCreatable[] = {
     {kModuleBase, &IID_ISpecialValue, "special value"},
     {kModuleBase, &IID_INrxMemoryPool, "memory pool"},
     {kModuleBase, &IID_INrxMemHash, "memory hash"},
+    {kModuleBase, &IID_INrxFileHash, "file hash"},
+    {kModuleBase, &IID_IThreadPool, "worker pool"},
     {kModuleBase, &IID_INrxLog, "log"},
     {kModuleBase, &IID_INrxFile, "file"},
     {kModuleBase, &IID_INrxXmlDocument, "XML document"},
