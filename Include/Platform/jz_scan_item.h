@@ -47,15 +47,18 @@ class IJZScanItem : public IJZScanItemBase {
   virtual HRESULT SetContent(IJzFileContent* content) = 0;
   virtual uint32_t GetFlags() = 0;
   virtual HRESULT SetFlags(uint32_t flags) = 0;
-  // Copy every entry of `source` into the item's bag (the scan result is cleared first).
+  // The three setters copy every entry of `source` into the item's own bag, made on the
+  // first call; the item keeps no reference to `source`. Extra and basic information keep
+  // the keys that `source` lacks; the scan result becomes exactly a copy of `source`.
   virtual HRESULT SetExtraInfo(IASBundle* source) = 0;
   virtual HRESULT Reserved10() = 0;
   virtual HRESULT SetBasicInfo(IASBundle* source) = 0;
   virtual HRESULT Reserved11() = 0;
   virtual HRESULT SetScanResult(IASBundle* source) = 0;
-  // An engine's report, of the whole item or of one member of a container.
+  // An engine's report, of the whole item or of one member of a container; copied. Answers
+  // -1 whether or not it was kept.
   virtual HRESULT AddScannerResult(int32_t engine_id, IASBundle* source) = 0;
-  // The engine's handling answer for one member of a container.
+  // The engine's handling answer for one member of a container; -1 for a null source.
   virtual HRESULT SetSubstreamHandleResult(IASBundle* source) = 0;
 };
 

@@ -41,7 +41,11 @@ bool ReadBundleWString(IASBundle* bag, const char* key, std::wstring& out) {
   auto* text = static_cast<wchar_t*>(block);
   bool read = bag->GetWString(key, text, &length) == NRX_S_OK && length >= sizeof(wchar_t) &&
               text[length / sizeof(wchar_t) - 1] == L'\0';
-  if (read) out.assign(text);
+  try {
+    if (read) out.assign(text);
+  } catch (...) {
+    read = false;  // out keeps its old text
+  }
   NrxBase::memory_pool::Free(block);
   return read;
 }
