@@ -8,6 +8,14 @@ namespace {
 constexpr int kFixedSizeLimit = 104857600;  // 100 MiB
 // What the thread counts answer while nothing is loaded.
 constexpr int kUnconfiguredThreadCount = 1;
+// What an asset id or OID is when none is configured.
+constexpr const wchar_t* kNoAsset = L"0";
+
+// The text key's value, or `fallback` when it is absent or empty or no store is held.
+std::wstring TextOr(const CJzConfHelper& helper, const wchar_t* key, const wchar_t* fallback) {
+  std::wstring value;
+  return helper.GetStringValue(key, value) && !value.empty() ? value : fallback;
+}
 
 }  // namespace
 
@@ -161,3 +169,8 @@ bool CJzConfHelper::GetPrivateCloudQueryAddr(std::wstring& value) const {
   value = std::move(address);
   return true;
 }
+
+std::wstring CJzConfHelper::GetIdentityA() const { return TextOr(*this, L"identity_a", L""); }
+std::wstring CJzConfHelper::GetIdentityB() const { return TextOr(*this, L"identity_b", L""); }
+std::wstring CJzConfHelper::GetAssetId() const { return TextOr(*this, L"asset_id", kNoAsset); }
+std::wstring CJzConfHelper::GetAssetOid() const { return TextOr(*this, L"asset_oid", kNoAsset); }

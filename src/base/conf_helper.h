@@ -89,6 +89,14 @@ class CJzConfHelper {
   // True only for a non-empty address.
   bool GetPrivateCloudQueryAddr(std::wstring& value) const;
 
+  // Identity texts of the section "identity": "identity_a" and "identity_b" for the update
+  // manager, empty when absent or without a store; "asset_id" and "asset_oid" for the cloud
+  // engine and client, "0" when absent or empty or without a store.
+  std::wstring GetIdentityA() const;
+  std::wstring GetIdentityB() const;
+  std::wstring GetAssetId() const;
+  std::wstring GetAssetOid() const;
+
  private:
   // What the getters read: the store, if any, and the flags of the last successful load.
   struct Snapshot {

@@ -12,6 +12,7 @@ void CSdkConfig::InitDefaults() {
   InitUpdateKeys();
   InitHandleKeys();
   InitDebugKeys();
+  InitIdentityKeys();
 }
 
 void CSdkConfig::RegisterSection(const wchar_t* section, std::initializer_list<KeyDefault> keys) {
@@ -72,6 +73,17 @@ void CSdkConfig::InitHandleKeys() {
 }
 
 void CSdkConfig::InitDebugKeys() { RegisterSection(L"debug", {{L"update_test_mode", false, 0}}); }
+
+// Who this installation is: two texts for the update service, and the asset id and asset
+// OID (decimal texts) for the cloud engine and the cloud query client.
+void CSdkConfig::InitIdentityKeys() {
+  RegisterSection(L"identity", {
+                                   {L"identity_a", true, 0},
+                                   {L"identity_b", true, 0},
+                                   {L"asset_id", true, 0},
+                                   {L"asset_oid", true, 0},
+                               });
+}
 
 bool CSdkConfig::Init(const char* path) {
   reader = std::make_unique<CIniReader>();

@@ -13,7 +13,8 @@
 #include "base/ini_config_key.h"
 #include "base/ini_reader.h"
 
-// Holds the registered keys of the sections "scan", "update", "handle" and "debug". A store
+// Holds the registered keys of the sections "scan", "update", "handle", "debug" and
+// "identity". A store
 // is built (every key at its default), loaded once with Init, then only read: the getters
 // change nothing, so several threads may read one store while nothing loads or destroys it.
 // Key names are UTF-8 converted through the base library, so Init needs the base library up.
@@ -56,6 +57,7 @@ class CSdkConfig {
   void InitUpdateKeys();
   void InitHandleKeys();
   void InitDebugKeys();
+  void InitIdentityKeys();
   // Registers the keys with their defaults and appends the section to the load order.
   void RegisterSection(const wchar_t* section, std::initializer_list<KeyDefault> keys);
   void LoadValues();

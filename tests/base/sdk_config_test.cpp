@@ -58,6 +58,10 @@ const RegisteredKey kRegisteredKeys[] = {
     {"handle", L"max_handletasklimit", false, 0},
     {"handle", L"sdk_only_repair", false, 0},
     {"debug", L"update_test_mode", false, 0},
+    {"identity", L"identity_a", true, 0},
+    {"identity", L"identity_b", true, 0},
+    {"identity", L"asset_id", true, 0},
+    {"identity", L"asset_oid", true, 0},
 };
 
 const wchar_t* const kNeverRegistered[] = {L"scan_files",

@@ -49,7 +49,7 @@ typedef struct JzInterfaceId {
 #define JZ_IID_FILE_RECOGNITION \
   {0xC0598FE1, 0x26B2, 0x46F5, {0xB9, 0xFA, 0xF6, 0xCB, 0xDF, 0x87, 0xEE, 0xCB}}
 
-/* Status codes carried in records; JzGetErrorString turns them into texts. */
+/* Status codes carried in records; GetErrorString turns them into texts. */
 enum JzStatus {
   JZ_STATUS_SUCCESS = 0,                    /* "success" */
   JZ_STATUS_FAILED = 1,                     /* "failed" */

@@ -1,0 +1,111 @@
+// The scan engine object behind the scan engine interface ids.
+#ifndef API_JZ_SCAN_ENGINE_IMPL_H_
+#define API_JZ_SCAN_ENGINE_IMPL_H_
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "api/pipeline_seam.h"
+#include "base/string_propertys.h"
+#include "jzsdk/jzsdk.h"
+
+// Starts and stops the library (Init, Release), hands scan requests to the scan manager,
+// answers them itself while not initialised (status 2) or while scanning is stopped
+// (status 5), keeps a small string property store and passes the host's callbacks on.
+//
+// Every scan engine object takes at most one base-library reference of its own. The scan
+// pipeline is shared by every initialised object (CScanPipelineShare): the first Init
+// starts it and the last Release stops it. Answers an object builds while it is not
+// initialised come from the ordinary heap and are logged only while it holds the base
+// library, so requests before the first Init leave nothing behind.
+//
+// Scans may run on several threads at once; Init and Release are serialised; Release must
+// not overlap other calls on the same object (the host's duty). No operation throws.
+class CJzScanEngineImpl final : public IJzScanEngineEx, public ISDKUpdateCallback {
+ public:
+  CJzScanEngineImpl();
+  ~CJzScanEngineImpl() override;
+  CJzScanEngineImpl(const CJzScanEngineImpl&) = delete;
+  CJzScanEngineImpl& operator=(const CJzScanEngineImpl&) = delete;
+
+  // 0 initialised (also when it already was); 1 the base library cannot be brought up or
+  // the property store cannot be made; 2 the scan manager is missing or cannot start.
+  long Init(const char* config) override;
+  // Uninit, then deletes the object; the release of the last scan engine object also waits
+  // (at most a few seconds) for the threads that still deliver answers.
+  void Release() override;
+  // Has no effect.
+  void SetProperty(const char* key, const char* value) override;
+  // The stored value text, valid until the object is released; null when not initialised
+  // or for a key never stored.
+  const char* GetProperty(const char* key) override;
+  // A new result the caller owns; null only when memory runs out. A null path is taken as
+  // "".
+  IJzResult* SyncScanFile(const char* path, void* reserved) override;
+  IJzResult* SyncScanFileW(const wchar_t* path, void* reserved) override;
+  // Results carry the path "mem". A null buffer is refused with status 1 once initialised.
+  IJzResult* SyncScanMem(const void* buffer, unsigned length, void* reserved) override;
+  // fn is called exactly once per request, never on the calling thread, with a result it
+  // then owns (released here when fn is null).
+  void ASyncScanFile(const char* path, void* reserved, JzResultCallback fn, void* user) override;
+  void ASyncScanFileW(const wchar_t* path, void* reserved, JzResultCallback fn,
+                      void* user) override;
+  void ASyncScanMem(const void* buffer, unsigned length, void* reserved, JzResultCallback fn,
+                    void* user) override;
+  const char* GetErrorString(long code) override;
+  void SetUpdateCallBack(ISDKUpdateCallback* callback) override;
+  void SetSDKCallBack(ISDKMainCallback* callback) override;
+  void SetControlState(int state) override;
+  // Null request: null. Kind 0 and 1 as the path and buffer scans (a length above
+  // 4 GiB - 1 is refused with status 1); kind 3 scans a process (status 2 while not
+  // initialised); kind 2 and any other kind: status 3.
+  IJzResult* SyncScan(IJzScanInfo* request) override;
+  // As SyncScan, answered through fn; a null request is answered with status 3.
+  void ASyncScan(IJzScanInfo* request, JzResultCallback fn, void* user) override;
+
+  // An installed update (1 basic module, 2 virus database): offered to the host's update
+  // callback first; otherwise module 2 makes every engine reload. True when handled; false,
+  // reloading nothing, once the object has no scan manager. REQUIRES: no Release of this
+  // object runs meanwhile; the pipeline share calls it under the lock its Release takes.
+  bool OnUpdate(int module) override;
+
+ private:
+  long InitLocked(const char* config);
+  void Uninit() noexcept;
+  bool CreatePropertyStore() noexcept;
+  // The update manager's versions as the properties "jz_basic_version" and
+  // "jz_engine_version".
+  void StoreVersions();
+  void SetPropertyData(const char* name, const char* data, size_t length);
+
+  // The UTF-8 form of a wide path: through the base library while this object holds it,
+  // else by the header's own converter (so nothing of the base library is touched).
+  std::string PathToUtf8(const wchar_t* path) const;
+  // An error result for `path`: from the pool while initialised, from the heap otherwise;
+  // null when memory runs out.
+  IJzResult* ErrorResult(const std::string& path, long status) const;
+  // Hands a finished synchronous result to the result log, while the base library is held.
+  IJzResult* Logged(IJzResult* result) const;
+  // Answers `done` on an answer thread with a heap error result of `status` for a copy of
+  // `path`.
+  static void AnswerLater(const std::string& path, long status, pipeline_seam::ResultDone done);
+  // The answer to an asynchronous request while not initialised: status 2, on an answer
+  // thread.
+  static void InitFailed(const std::string& path, pipeline_seam::ResultDone done);
+
+  std::atomic<bool> initialised_{false};
+  std::mutex mutex_;  // held for the whole of Init and of Uninit
+  std::atomic<CJzScanMgr*> scan_mgr_{nullptr};
+  std::atomic<ISDKUpdateCallback*> host_update_callback_{nullptr};
+  std::shared_ptr<CJzStringPropertys> properties_;
+  // Whether this object's own InitBase succeeded; only that reference is dropped.
+  std::atomic<bool> holds_base_{false};
+};
+
+// Wraps a C result callback with its user value: calls fn(result, user), or releases the
+// result when fn is null. Never throws out of the call.
+pipeline_seam::ResultDone CallResultCallBack(JzResultCallback fn, void* user);
+
+#endif  // API_JZ_SCAN_ENGINE_IMPL_H_

@@ -1,0 +1,92 @@
+#include "api/scan_pipeline_share.h"
+
+#include <algorithm>
+
+#include "api/jz_scan_engine_impl.h"
+#include "base/conf_helper.h"
+#include "base/single_instance.h"
+#include "hullapi/hullapi_string.h"
+
+CScanPipelineShare& CScanPipelineShare::Instance() {
+  static CScanPipelineShare share;
+  return share;
+}
+
+std::unique_lock<std::mutex> CScanPipelineShare::Lock() {
+  return std::unique_lock<std::mutex>(lifecycle_mutex_);
+}
+
+void CScanPipelineShare::LoadConfiguration(const char* config) {
+  if (!users_.empty()) return;
+  started_ = true;
+  // Not tested: without a readable configuration no engine is wanted and the scan
+  // manager's Init fails.
+  if (CJzConfHelper* settings = Base::single_instance<CJzConfHelper>::instance())
+    settings->Load(config);
+}
+
+CJzScanMgr* CScanPipelineShare::Start() {
+  if (scan_mgr_running_) return scan_mgr_;
+  started_ = true;
+  if (!control_state_up_) {
+    pipeline_seam::ControlStateInit();
+    control_state_up_ = true;
+  }
+  if (scan_mgr_ == nullptr) scan_mgr_ = pipeline_seam::ScanMgrInstance();
+  if (scan_mgr_ == nullptr || !pipeline_seam::ScanMgrInit(scan_mgr_)) return nullptr;
+  scan_mgr_running_ = true;
+  pipeline_seam::ControlStateAddObserver(scan_mgr_);
+
+  const CJzConfHelper* settings = Base::single_instance<CJzConfHelper>::instance();
+  const std::wstring identity_a = settings != nullptr ? settings->GetIdentityA() : L"";
+  const std::wstring identity_b = settings != nullptr ? settings->GetIdentityB() : L"";
+  if (pipeline_seam::UpdateManageInit(WToUtf8(identity_a.c_str()), WToUtf8(identity_b.c_str()))) {
+    update_running_ = true;
+    pipeline_seam::UpdateManageSetCallback(this);
+    pipeline_seam::UpdateManageStart();
+  }
+  return scan_mgr_;
+}
+
+void CScanPipelineShare::AddUser(CJzScanEngineImpl* user) {
+  std::lock_guard<std::mutex> lock(update_mutex_);
+  users_.push_back(user);
+}
+
+void CScanPipelineShare::RemoveUser(CJzScanEngineImpl* user) {
+  {
+    std::lock_guard<std::mutex> lock(update_mutex_);
+    users_.erase(std::remove(users_.begin(), users_.end(), user), users_.end());
+  }
+  if (users_.empty() && started_) Stop();
+}
+
+void CScanPipelineShare::Stop() {
+  if (control_state_up_) pipeline_seam::ControlStateUninit();
+  {
+    // An update waiting here finds no scan manager afterwards.
+    std::lock_guard<std::mutex> lock(update_mutex_);
+    if (scan_mgr_ != nullptr) pipeline_seam::ScanMgrUninit(scan_mgr_);
+    scan_mgr_ = nullptr;
+  }
+  // Not under update_mutex_: stopping the update manager waits for its threads, which may
+  // be waiting in OnUpdate.
+  pipeline_seam::UpdateManageUninit();
+  pipeline_seam::ResetSettingCfg();
+  if (CJzConfHelper* settings = Base::single_instance<CJzConfHelper>::instance())
+    settings->Release();
+  started_ = false;
+  control_state_up_ = false;
+  scan_mgr_running_ = false;
+  update_running_ = false;
+}
+
+bool CScanPipelineShare::OnUpdate(int module) {
+  try {
+    std::lock_guard<std::mutex> lock(update_mutex_);
+    if (users_.empty() || scan_mgr_ == nullptr) return false;
+    return users_.front()->OnUpdate(module);
+  } catch (...) {
+    return false;
+  }
+}

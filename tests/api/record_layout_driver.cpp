@@ -1,0 +1,14 @@
+#include "record_layout_driver.h"
+
+#include "../base/standin_access.h"
+#include "api/scan_result_record.h"
+#include "base/bring_up.h"
+#include "sample_result.h"
+
+ScanResultRecord* BuildSampleRecord(void) {
+  testing_support::PretendLibraryIsAt(&testing_support::LibraryInSdkRoot);
+  if (InitBase() != 1) return nullptr;
+  return CreateScanResultRecord(testing_support::SampleResult({"inner.exe"}));
+}
+
+void EndSample(void) { UninitBase(); }

@@ -1,0 +1,40 @@
+# Installs the build into a fresh prefix, builds host.c against the installed SDK only
+# (BUILD_WITH: "pkg-config" or "cmake") and runs it with the installed configuration.
+# Parameters: BUILD_DIR, WORK_DIR, HOST_DIR, CC, SANITIZE, BUILD_WITH.
+set(prefix ${WORK_DIR}/prefix)
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "failed (${code}): ${ARGN}\n${out}\n${err}")
+  endif()
+  set(run_output "${out}" PARENT_SCOPE)
+endfunction()
+
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+
+set(sanitize_flags "")
+if(SANITIZE)
+  set(sanitize_flags -fsanitize=address,undefined)
+endif()
+
+if(BUILD_WITH STREQUAL "pkg-config")
+  set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
+  run(pkg-config --cflags --libs jzsdk)
+  separate_arguments(package_flags UNIX_COMMAND "${run_output}")
+  set(host ${WORK_DIR}/host)
+  run(${CC} -std=c99 -Wall -Wextra -pedantic -Werror ${sanitize_flags} ${HOST_DIR}/host.c
+      -o ${host} ${package_flags})
+else()
+  string(REPLACE ";" " " sanitize_text "${sanitize_flags}")
+  run(${CMAKE_COMMAND} -S ${HOST_DIR} -B ${WORK_DIR}/build -G Ninja
+      -DCMAKE_C_COMPILER=${CC} -DCMAKE_PREFIX_PATH=${prefix}
+      "-DCMAKE_C_FLAGS=-Wall -Wextra -pedantic -Werror ${sanitize_text}")
+  run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
+  set(host ${WORK_DIR}/build/host)
+endif()
+
+# The library is found the way a host's loader finds it: on the library path.
+run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${prefix} ${host} ${prefix}/conf/jzsdk.ini)
