@@ -1,0 +1,46 @@
+#include "content_matcher.h"
+
+#include <memory>
+
+#include "md5_digest.h"
+
+namespace engines {
+
+namespace {
+
+// The first pattern that occurs in `window`, or null.
+const BytePattern* FindPattern(const SignatureSet& signatures, const std::string& window) {
+  for (const BytePattern& pattern : signatures.patterns) {
+    if (window.find(pattern.bytes) != std::string::npos) return &pattern;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+MatchResult MatchContent(const SignatureSet& signatures, const BlockReader& read,
+                         const ScanControl& control) {
+  const auto block = std::make_unique<uint8_t[]>(kBlockBytes);
+  // The last longest_pattern - 1 bytes seen, then the new block: a pattern that straddles
+  // two blocks lies whole in the window.
+  std::string window;
+  const size_t carried = signatures.longest_pattern == 0 ? 0 : signatures.longest_pattern - 1;
+  Md5Digest md5;
+  for (;;) {
+    if (control.Stopped()) return {MatchOutcome::kStopped, {}};
+    const int64_t got = read(block.get(), kBlockBytes);
+    if (got < 0) return {MatchOutcome::kUnreadable, {}};
+    if (got == 0) break;
+    md5.Update(block.get(), static_cast<size_t>(got));
+    window.append(reinterpret_cast<const char*>(block.get()), static_cast<size_t>(got));
+    if (const BytePattern* found = FindPattern(signatures, window)) {
+      return {MatchOutcome::kDetected, found->virus_name};
+    }
+    if (window.size() > carried) window.erase(0, window.size() - carried);
+  }
+  const auto named = signatures.md5_names.find(md5.HexDigest());
+  if (named == signatures.md5_names.end()) return {MatchOutcome::kClean, {}};
+  return {MatchOutcome::kDetected, named->second};
+}
+
+}  // namespace engines

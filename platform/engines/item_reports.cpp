@@ -1,0 +1,70 @@
+#include "item_reports.h"
+
+#include <memory>
+#include <vector>
+
+#include "result_bag.h"
+
+namespace engines {
+
+namespace {
+
+// Keys of the bundles that travel on items.
+constexpr char kVirusName[] = "virus_name";
+constexpr char kRiskOrder[] = "risk_order";
+constexpr char kRiskClass[] = "risk_class";
+constexpr char kScannerId[] = "scanner_id";
+constexpr char kThreatVirus[] = "threat_virus";
+constexpr char kIsSubstreamVirus[] = "is_substream_virus";
+constexpr char kFileName[] = "file_name";
+
+struct ReleaseBag {
+  void operator()(IASBundle* bag) const { bag->Release(); }
+};
+using BagPtr = std::unique_ptr<ResultBag, ReleaseBag>;
+
+// A bundle of a detection; null when none can be made.
+BagPtr DetectionBag(uint32_t engine_id, const std::wstring& virus_name, int32_t threat) {
+  BagPtr bag(ResultBag::Create());
+  if (bag == nullptr) return nullptr;
+  bag->SetWString(kVirusName, virus_name.c_str());
+  bag->SetInt32(kRiskOrder, 1);
+  bag->SetInt32(kRiskClass, 1);
+  bag->SetInt32(kScannerId, static_cast<int32_t>(engine_id));
+  bag->SetInt32(kThreatVirus, threat);
+  return bag;
+}
+
+}  // namespace
+
+HRESULT ReportItemDetection(IJZScanItem* item, uint32_t engine_id, const std::wstring& virus_name,
+                            int32_t threat) {
+  BagPtr bag = DetectionBag(engine_id, virus_name, threat);
+  if (bag == nullptr) return NRX_E_OUTOFMEMORY;
+  // The item answers -1 whether or not it kept the report.
+  item->AddScannerResult(static_cast<int32_t>(engine_id), bag.get());
+  return item->SetScanResult(bag.get());
+}
+
+HRESULT ReportMemberDetection(IJZScanItem* item, uint32_t engine_id, const std::wstring& member,
+                              const std::wstring& virus_name) {
+  BagPtr bag = DetectionBag(engine_id, virus_name, 0);
+  if (bag == nullptr) return NRX_E_OUTOFMEMORY;
+  bag->SetInt32(kIsSubstreamVirus, 1);
+  bag->SetWString(kFileName, member.c_str());
+  item->AddScannerResult(static_cast<int32_t>(engine_id), bag.get());
+  return NRX_S_OK;
+}
+
+std::wstring ReadBasicText(IJZScanItem* item, const char* key) {
+  IASBundle* basic = nullptr;
+  if (item->GetBasicInfo(&basic) != NRX_S_OK || basic == nullptr) return {};
+  std::unique_ptr<IASBundle, ReleaseBag> held(basic);
+  uint32_t bytes = 0;
+  if (basic->GetWString(key, nullptr, &bytes) != NRX_S_BUFFER_TOO_SMALL || bytes == 0) return {};
+  std::vector<wchar_t> text(bytes / sizeof(wchar_t) + 1, L'\0');
+  if (basic->GetWString(key, text.data(), &bytes) != NRX_S_OK) return {};
+  return text.data();
+}
+
+}  // namespace engines
