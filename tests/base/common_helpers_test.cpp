@@ -6,6 +6,7 @@
 
 #include "base/bundle_accessors.h"
 #include "base/common_bundle.h"
+#include "fake_scan_item.h"
 #include "pool_fixture.h"
 
 namespace {
@@ -60,45 +61,16 @@ TEST_F(BundleAccessorsTest, ReadingWithoutAPoolBlockFails) {
 }
 
 // An item that answers only its basic-information bag.
-class PathItem : public IJZScanItem {
+class PathItem : public testing_support::CFakeScanItem {
  public:
-  explicit PathItem(IASBundle* basic_info) : basic_info_(basic_info) {}
-  uint32_t AddRef() override { return 1; }
-  uint32_t Release() override { return 1; }
-  HRESULT QueryInterface(const IID&, void**) override { return NRX_E_NOINTERFACE; }
+  PathItem(IASBundle* basic_info, bool* destroyed)
+      : CFakeScanItem(destroyed), basic_info_(basic_info) {}
   HRESULT GetBasicInfo(IASBundle** out) override {
     if (basic_info_ == nullptr) return -1;
     basic_info_->AddRef();
     *out = basic_info_;
     return NRX_S_OK;
   }
-  HRESULT GetName(wchar_t*, uint32_t*) override { return -1; }
-  HRESULT Reserved1() override { return -1; }
-  HRESULT Reserved2() override { return -1; }
-  HRESULT Reserved3() override { return -1; }
-  HRESULT Reserved4() override { return -1; }
-  HRESULT GetScanResult(IASBundle**) override { return -1; }
-  HRESULT GetScannerResult(int32_t, IASBundle**) override { return -1; }
-  uint32_t GetScannerCount() override { return 0; }
-  HRESULT Reserved5() override { return -1; }
-  void* GetUserData() override { return nullptr; }
-  HRESULT SetUserData(void*) override { return 0; }
-  void* Reserved6() override { return nullptr; }
-  HRESULT Reserved7() override { return -1; }
-  void* Reserved8() override { return nullptr; }
-  HRESULT SetName(const wchar_t*, uint32_t) override { return 0; }
-  HRESULT Reserved9() override { return -1; }
-  HRESULT GetContent(IJzFileContent**) override { return -1; }
-  HRESULT SetContent(IJzFileContent*) override { return 0; }
-  uint32_t GetFlags() override { return 0; }
-  HRESULT SetFlags(uint32_t) override { return 0; }
-  HRESULT SetExtraInfo(IASBundle*) override { return 0; }
-  HRESULT Reserved10() override { return -1; }
-  HRESULT SetBasicInfo(IASBundle*) override { return 0; }
-  HRESULT Reserved11() override { return -1; }
-  HRESULT SetScanResult(IASBundle*) override { return 0; }
-  HRESULT AddScannerResult(int32_t, IASBundle*) override { return -1; }
-  HRESULT SetSubstreamHandleResult(IASBundle*) override { return 0; }
 
  private:
   IASBundle* basic_info_;
@@ -106,10 +78,11 @@ class PathItem : public IJZScanItem {
 
 TEST_F(BundleAccessorsTest, ScanItemPathComesFromItsBasicInformation) {
   bag->SetWString("file_path", L"/data/\u4e2d.bin");
-  PathItem item(bag);
+  bool destroyed = false;
+  PathItem item(bag, &destroyed);
   EXPECT_EQ(GetScanItemFilePath(&item), L"/data/\u4e2d.bin");
   EXPECT_EQ(GetScanItemFilePathUtf8(&item), "/data/\xE4\xB8\xAD.bin");
-  PathItem bare(nullptr);
+  PathItem bare(nullptr, &destroyed);
   EXPECT_EQ(GetScanItemFilePath(&bare), L"");
 }
 

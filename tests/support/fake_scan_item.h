@@ -1,6 +1,6 @@
 // A scan item that answers nothing, for tests of objects that only hold an item.
-#ifndef TESTS_API_FAKE_SCAN_ITEM_H_
-#define TESTS_API_FAKE_SCAN_ITEM_H_
+#ifndef TESTS_SUPPORT_FAKE_SCAN_ITEM_H_
+#define TESTS_SUPPORT_FAKE_SCAN_ITEM_H_
 
 #include "base/nrx_object_impl.h"
 #include "jz_scan_item.h"
@@ -55,4 +55,4 @@ class CFakeScanItem : public Base::CNrxInterfaceImpl<CFakeScanItem, IJZScanItem,
 
 }  // namespace testing_support
 
-#endif  // TESTS_API_FAKE_SCAN_ITEM_H_
+#endif  // TESTS_SUPPORT_FAKE_SCAN_ITEM_H_
