@@ -1,0 +1,94 @@
+#include "scan/control_state.h"
+
+#include <new>
+
+#include "base/logger.h"
+#include "scan/cloud_client_seam.h"
+
+namespace {
+
+// SDK event that reports a setting of the control state to the host.
+constexpr unsigned kControlStateEvent = 1;
+
+}  // namespace
+
+bool CControlState::Init() {
+  if (initialised_.load()) return true;
+  std::lock_guard<std::mutex> setup(setup_lock_);
+  if (initialised_.load()) return true;
+  std::lock_guard<std::recursive_mutex> change(change_lock_);
+  try {
+    Reset();
+  } catch (const std::bad_alloc&) {
+    CLogStream<LOG_ERROR>() << L"control state record could not be made\n";
+    return false;
+  }
+  cloud_client_seam::StartCloudQueryClient();
+  initialised_.store(true);
+  return true;
+}
+
+bool CControlState::Uninit() {
+  std::lock_guard<std::mutex> setup(setup_lock_);
+  if (!initialised_.load()) return true;
+  std::lock_guard<std::recursive_mutex> change(change_lock_);
+  initialised_.store(false);
+  Reset();  // the record exists since Init, so nothing here allocates
+  cloud_client_seam::StopCloudQueryClient();
+  return true;
+}
+
+void CControlState::SetState(int state) {
+  std::lock_guard<std::recursive_mutex> change(change_lock_);
+  if (!initialised_.load()) return;
+  if (state < 0 || state > 3) return;
+  const int old_state = state_.exchange(state);
+  UpdateSharedState(state);
+  NotifyObservers(state);
+  CLogStream<LOG_INFO>() << L"扫描状态由[" << old_state << L"]调整为[" << state << L"]\n";
+  NotifyCallBack(state);
+}
+
+int CControlState::GetState() const {
+  const int state = state_.load();
+  return state == 0 ? 1 : state;
+}
+
+void CControlState::AddObserver(IControlObserver* observer) {
+  std::lock_guard<std::recursive_mutex> lock(observer_lock_);
+  observers_.push_back(observer);
+}
+
+void CControlState::Reset() {
+  state_.store(0);
+  if (shared_state_ == nullptr)
+    shared_state_ = std::make_shared<JzMainEngineKey::_JzControlState>();
+  else
+    shared_state_->state.store(0);
+  callback_.store(nullptr);
+  ClearObservers();
+}
+
+void CControlState::UpdateSharedState(int state) {
+  if (shared_state_ != nullptr && (state == 1 || state == 2)) shared_state_->state.store(state);
+}
+
+void CControlState::NotifyObservers(int state) {
+  std::vector<IControlObserver*> observers;
+  {
+    std::lock_guard<std::recursive_mutex> lock(observer_lock_);
+    observers = observers_;
+  }
+  for (IControlObserver* observer : observers) observer->OnControlStateChanged(state);
+}
+
+void CControlState::NotifyCallBack(int state) {
+  ISDKMainCallback* callback = callback_.load();
+  if (callback != nullptr && (state == 1 || state == 2))
+    callback->OnEvent(kControlStateEvent, static_cast<uint64_t>(state), 0);
+}
+
+void CControlState::ClearObservers() {
+  std::lock_guard<std::recursive_mutex> lock(observer_lock_);
+  observers_.clear();
+}

@@ -1,0 +1,63 @@
+// The process-wide scan control state that the host sets: 1 scanning, 2 stopped; 0 (read as
+// 1) and 3 stop nothing.
+#ifndef SCAN_CONTROL_STATE_H_
+#define SCAN_CONTROL_STATE_H_
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "jz_scanner.h"
+#include "jzsdk/jzsdk.h"
+#include "scan/control_observer.h"
+
+// Process-wide (Base::single_instance<CControlState>). Keeps the state, the record the
+// engines read it from, the observers and the host's SDK callback (event 1 on every setting
+// to 1 or 2). GetState is safe from any thread; settings from several threads are carried
+// out one after another, each with its observers and its event.
+class CControlState {
+ public:
+  // Resets everything (state 0, shared value 0, no callback, no observers) and starts the
+  // cloud query client, unless initialised: true once initialised; false only when the
+  // shared record cannot be made.
+  bool Init();
+  // Resets everything and stops the cloud query client. Answers true.
+  bool Uninit();
+
+  // Stores a state of 0 to 3 and carries it out: shared value, observers, log line, SDK
+  // event. Other values, and any state before Init, are ignored.
+  void SetState(int state);
+  // 1 while the stored state is 0, otherwise the stored state.
+  int GetState() const;
+  // The address handed to engines as "JzControlState"; the pointer it holds stays the same
+  // from the first Init on.
+  std::shared_ptr<JzMainEngineKey::_JzControlState>* GetSharedStatePtr() { return &shared_state_; }
+
+  // Appends `observer` (not owned; it must outlive its registration, which ends with the
+  // next Init or Uninit).
+  void AddObserver(IControlObserver* observer);
+  // Stores the host's callback (not owned; null for none).
+  void SetSDKCallBack(ISDKMainCallback* callback) { callback_.store(callback); }
+
+ private:
+  // Each runs under change_lock_.
+  void Reset();
+  void UpdateSharedState(int state);
+  void NotifyObservers(int state);
+  void NotifyCallBack(int state);
+  void ClearObservers();
+
+  std::mutex setup_lock_;  // serialises Init and Uninit
+  std::atomic<bool> initialised_{false};
+  std::atomic<int> state_{0};
+  std::atomic<ISDKMainCallback*> callback_{nullptr};
+  std::shared_ptr<JzMainEngineKey::_JzControlState> shared_state_;
+  // Serialises settings and resets. Recursive, so that an observer or the host's callback
+  // may set the state again from inside a setting.
+  std::recursive_mutex change_lock_;
+  std::recursive_mutex observer_lock_;  // guards observers_
+  std::vector<IControlObserver*> observers_;
+};
+
+#endif  // SCAN_CONTROL_STATE_H_

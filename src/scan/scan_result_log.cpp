@@ -1,0 +1,40 @@
+// The log line of a finished scan.
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+
+#include "api/error_code_string.h"
+#include "base/logger.h"
+#include "hullapi/hullapi_string.h"
+#include "scan/scan_result_helper.h"
+
+namespace {
+
+// The 64-bit code in lower-case hexadecimal without leading zeros.
+std::string Hex(long code) {
+  char text[17] = {};
+  std::snprintf(text, sizeof text, "%" PRIx64, static_cast<uint64_t>(code));
+  return text;
+}
+
+}  // namespace
+
+void CScanResultHelper::LogResult(IJzResult* result) const {
+  if (result == nullptr) return;
+  try {
+    std::string line = std::string("File[") + result->GetFilePath() + "],md5[" +
+                       result->GetFileMd5() + "],sha1[" + result->GetFileSha1() + "],";
+    const long code = result->GetErrorCode();
+    if (code != 0) {
+      line += "errcode[0x" + Hex(code) + "],msg[" + ErrorCodeToString(code) + "]";
+    } else if (result->IsDetected()) {
+      line += std::string("virusName [") + result->GetVirusName() + "],scanner[" +
+              std::to_string(result->GetScannerId()) + "]";
+    } else {
+      line += "[safe]";
+    }
+    CLogStream<LOG_INFO>() << Utf8ToW(line.c_str()) + L"\n";
+  } catch (...) {
+    // A line that cannot be composed is not written; logging never fails a scan.
+  }
+}
