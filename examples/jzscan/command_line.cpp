@@ -1,0 +1,75 @@
+#include "command_line.h"
+
+#include <getopt.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+namespace jzscan {
+namespace {
+
+constexpr unsigned kDefaultInFlight = 16;
+constexpr char kUsage[] = "usage: jzscan [--config FILE] [--mem] [--async[=N]] [--json] PATH...\n";
+
+enum OptionId { kConfig = 1, kMemory, kAsync, kJson };
+
+std::optional<Options> UsageError(const char* reason, const char* detail) {
+  std::fprintf(stderr, "jzscan: %s%s\n%s", reason, detail, kUsage);
+  return std::nullopt;
+}
+
+// A positive decimal count, the whole text.
+std::optional<unsigned> ParseCount(const char* text) {
+  unsigned value = 0;
+  const char* end = text + std::strlen(text);
+  auto [stop, error] = std::from_chars(text, end, value);
+  if (error != std::errc() || stop != end || value == 0) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<Options> ParseCommandLine(int argc, char** argv) {
+  static const option kOptions[] = {{"config", required_argument, nullptr, kConfig},
+                                    {"mem", no_argument, nullptr, kMemory},
+                                    {"async", optional_argument, nullptr, kAsync},
+                                    {"json", no_argument, nullptr, kJson},
+                                    {nullptr, 0, nullptr, 0}};
+  Options options;
+  opterr = 0;  // the messages below name the program and end with the usage line
+  for (int id; (id = getopt_long(argc, argv, ":", kOptions, nullptr)) != -1;) {
+    switch (id) {
+      case kConfig:
+        options.config = optarg;
+        break;
+      case kMemory:
+        options.memory = true;
+        break;
+      case kAsync:
+        if (optarg == nullptr) {
+          options.in_flight = kDefaultInFlight;
+        } else if (auto count = ParseCount(optarg)) {
+          options.in_flight = *count;
+        } else {
+          return UsageError("--async needs a positive count, not: ", optarg);
+        }
+        break;
+      case kJson:
+        options.json = true;
+        break;
+      case ':':
+        return UsageError("missing value of ", argv[optind - 1]);
+      default: {
+        // A short option names itself in optopt; a long one is the argument just passed.
+        const char letter[] = {'-', static_cast<char>(optopt), '\0'};
+        return UsageError("unknown option ", optopt > ' ' ? letter : argv[optind - 1]);
+      }
+    }
+  }
+  options.paths.assign(argv + optind, argv + argc);
+  if (options.paths.empty()) return UsageError("nothing to scan", "");
+  return options;
+}
+
+}  // namespace jzscan

@@ -1,0 +1,26 @@
+// The command line of jzscan.
+#ifndef EXAMPLES_JZSCAN_COMMAND_LINE_H_
+#define EXAMPLES_JZSCAN_COMMAND_LINE_H_
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace jzscan {
+
+// What the user asked for.
+struct Options {
+  std::string config;      // empty: the sample configuration of the SDK root
+  bool memory = false;     // scan each file's bytes as a memory buffer
+  unsigned in_flight = 0;  // asynchronous requests kept in flight; 0 scans synchronously
+  bool json = false;       // one JSON object per item instead of text lines
+  std::vector<std::string> paths;
+};
+
+// Parses the arguments; on an error prints the reason and the usage line to stderr and
+// answers nothing.
+std::optional<Options> ParseCommandLine(int argc, char** argv);
+
+}  // namespace jzscan
+
+#endif  // EXAMPLES_JZSCAN_COMMAND_LINE_H_

@@ -1,0 +1,27 @@
+// How jzscan shows one answer of the library.
+#ifndef EXAMPLES_JZSCAN_RECORD_FORMAT_H_
+#define EXAMPLES_JZSCAN_RECORD_FORMAT_H_
+
+#include <string>
+
+#include "jzsdk/jzsdk.h"
+
+namespace jzscan {
+
+enum class Outcome { kClean, kFound, kError };
+
+// A detection counts as found even when the scan also reported an error (it stopped
+// part-way through a container, for instance): what was found must not be hidden.
+Outcome OutcomeOf(const ScanResultRecord& record);
+
+// "PATH: OK", "PATH: NAME FOUND" or "PATH: ERROR status-text", with a newline. `path` is
+// the item as jzscan named it (the record says "mem" for buffers).
+std::string TextLine(const std::string& path, const ScanResultRecord& record);
+
+// One JSON object with a newline: path, status, status_text, detected, virus_name,
+// main_name, md5, sha1 and scanner_id (absent texts are null).
+std::string JsonLine(const std::string& path, const ScanResultRecord& record);
+
+}  // namespace jzscan
+
+#endif  // EXAMPLES_JZSCAN_RECORD_FORMAT_H_

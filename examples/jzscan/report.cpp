@@ -1,0 +1,64 @@
+#include "report.h"
+
+#include <cstdio>
+
+#include "record_format.h"
+
+namespace jzscan {
+
+void Report::Answer(const std::string& path, ScanResultRecord* record) noexcept {
+  if (record == nullptr) {
+    Problem(path, "no result from the library");
+    return;
+  }
+  try {
+    PrintAnswer(path, *record);
+  } catch (...) {  // out of memory while formatting: the item still counts, as an error
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++errors_;
+  }
+  record->Free(record);
+}
+
+void Report::PrintAnswer(const std::string& path, const ScanResultRecord& record) {
+  const std::string line = json_ ? JsonLine(path, record) : TextLine(path, record);
+  std::lock_guard<std::mutex> lock(mutex_);
+  progress_.Clear();
+  std::fputs(line.c_str(), stdout);
+  std::fflush(stdout);  // so the line is out before the progress line is drawn again
+  ++scanned_;
+  switch (OutcomeOf(record)) {
+    case Outcome::kClean:
+      break;
+    case Outcome::kFound:
+      ++found_;
+      break;
+    case Outcome::kError:
+      ++errors_;
+      break;
+  }
+  progress_.Show(scanned_);
+}
+
+void Report::Problem(const std::string& path, const std::string& reason) noexcept {
+  std::lock_guard<std::mutex> lock(mutex_);
+  progress_.Clear();
+  std::fprintf(stderr, "jzscan: %s: %s\n", path.c_str(), reason.c_str());
+  ++errors_;
+  progress_.Show(scanned_);
+}
+
+int Report::Finish() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  progress_.Clear();
+  if (!json_)
+    std::printf("files scanned: %lu, found: %lu, errors: %lu\n", scanned_, found_, errors_);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fputs("jzscan: the output could not be written\n", stderr);
+    return kExitError;
+  }
+  if (errors_ != 0) return kExitError;
+  return found_ != 0 ? kExitFound : kExitClean;
+}
+
+}  // namespace jzscan

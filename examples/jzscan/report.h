@@ -1,0 +1,45 @@
+// The output of a run: one line or object per answered item, problems, the summary.
+#ifndef EXAMPLES_JZSCAN_REPORT_H_
+#define EXAMPLES_JZSCAN_REPORT_H_
+
+#include <mutex>
+#include <string>
+
+#include "jzsdk/jzsdk.h"
+#include "progress_line.h"
+
+namespace jzscan {
+
+// Exit statuses: nothing found, something found, an error (which wins over a finding:
+// an incomplete run cannot vouch for what it did not scan).
+enum ExitStatus { kExitClean = 0, kExitFound = 1, kExitError = 2 };
+
+// Prints the library's answers to stdout (text lines or JSON objects) and jzscan's own
+// problems to stderr, and counts both. Answer and Problem are safe from several threads,
+// the library's included, and never throw.
+class Report {
+ public:
+  explicit Report(bool json) : json_(json) {}
+
+  // Prints the answer for `path` and frees `record`; a null record is a problem.
+  void Answer(const std::string& path, ScanResultRecord* record) noexcept;
+  // Something jzscan could not hand to the library.
+  void Problem(const std::string& path, const std::string& reason) noexcept;
+  // Clears the progress line, prints the summary (text output only) and answers the exit
+  // status. Call it once every request has been answered.
+  int Finish();
+
+ private:
+  void PrintAnswer(const std::string& path, const ScanResultRecord& record);
+
+  const bool json_;
+  std::mutex mutex_;
+  ProgressLine progress_;
+  unsigned long scanned_ = 0;
+  unsigned long found_ = 0;
+  unsigned long errors_ = 0;
+};
+
+}  // namespace jzscan
+
+#endif  // EXAMPLES_JZSCAN_REPORT_H_

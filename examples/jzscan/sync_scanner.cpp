@@ -1,0 +1,24 @@
+#include "sync_scanner.h"
+
+#include <vector>
+
+#include "file_bytes.h"
+#include "jzsdk/jzsdk.h"
+
+namespace jzscan {
+
+void SyncScanner::Scan(const std::string& path) {
+  if (!memory_) {
+    report_.Answer(path, SyncScanFileA(path.c_str(), nullptr));
+    return;
+  }
+  std::vector<unsigned char> bytes;
+  std::string problem;
+  if (!ReadFileBytes(path, bytes, problem)) {
+    report_.Problem(path, problem);
+    return;
+  }
+  report_.Answer(path, SyncScanMem(bytes.data(), static_cast<unsigned>(bytes.size()), nullptr));
+}
+
+}  // namespace jzscan

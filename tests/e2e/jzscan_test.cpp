@@ -1,0 +1,110 @@
+// The example host jzscan as built into build/sdk/bin: its answers to bad command lines,
+// to configurations it cannot read or start with, and where it looks for its default
+// configuration. Each case runs the program in its own process.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../base/temp_sdk_root.h"
+#include "jzscan_run.h"
+
+namespace {
+
+const std::string kJzscan = testing_support::kSdkRoot + "bin/jzscan";
+const char kUsage[] = "usage: jzscan [--config FILE] [--mem] [--async[=N]] [--json] PATH...";
+const char kInitialisationFailed[] = "jzscan: initialisation failed (2)\n";
+
+class JzscanTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir_.Write("clean.txt", "nothing to see here\n"); }
+
+  e2e::JzscanRun Run(const std::vector<std::string>& arguments) {
+    return e2e::RunJzscan(kJzscan, arguments, dir_.path());
+  }
+  std::string Path(const std::string& relative) const { return dir_.path() + relative; }
+
+  testing_support::TempSdkRoot dir_;
+};
+
+TEST_F(JzscanTest, ArgumentErrorsExit2WithTheUsageLineAndScanNothing) {
+  const std::string file = Path("clean.txt");
+  const std::vector<std::vector<std::string>> command_lines = {
+      {},                             // nothing to scan
+      {"--json"},                     // options only
+      {"--bogus", file},              // unknown long option
+      {"-x", file},                   // unknown short option
+      {"--json=1", file},             // a value for a flag
+      {"--config"},                   // missing value
+      {"--async=0", file},            // no request could ever be in flight
+      {"--async=", file},             // empty count
+      {"--async=many", file},         // not a number
+      {"--async=16x", file},          // trailing rubbish
+      {"--async=-1", file},           // negative
+      {"--async=99999999999", file},  // beyond an unsigned count
+  };
+  for (const auto& arguments : command_lines) {
+    std::string shown;
+    for (const std::string& argument : arguments) shown += argument + " ";
+    const e2e::JzscanRun run = Run(arguments);
+    EXPECT_EQ(run.status, 2) << shown;
+    EXPECT_NE(run.err.find(kUsage), std::string::npos) << shown << "\n" << run.err;
+    EXPECT_EQ(run.out, "") << shown;
+  }
+}
+
+TEST_F(JzscanTest, AConfigurationThatCannotBeReadExits2NamingIt) {
+  const std::string absent = Path("conf/absent.ini");
+  const std::string directory = Path("conf");
+  for (const std::string& config : {absent, directory}) {
+    const e2e::JzscanRun run = Run({"--config", config, Path("clean.txt")});
+    EXPECT_EQ(run.status, 2) << config;
+    EXPECT_EQ(run.err.rfind("jzscan: cannot read the configuration " + config + ": ", 0), 0u)
+        << run.err;
+    EXPECT_EQ(run.out, "") << config;
+  }
+}
+
+// An INI file without a section can never start the scan pipeline, in every mode.
+TEST_F(JzscanTest, AConfigurationThatCannotStartExits2WithTheInitialisationFailure) {
+  dir_.Write("conf/empty.ini", "");
+  const std::string config = "--config=" + Path("conf/empty.ini");
+  const std::vector<std::vector<std::string>> modes = {
+      {config, Path("clean.txt")},
+      {config, "--async", "--json", dir_.path()},
+      {config, "--mem", "--async=2", Path("clean.txt")},
+  };
+  for (const auto& arguments : modes) {
+    const e2e::JzscanRun run = Run(arguments);
+    EXPECT_EQ(run.status, 2) << arguments[1];
+    EXPECT_EQ(run.err, kInitialisationFailed) << arguments[1];
+    EXPECT_EQ(run.out, "") << arguments[1];
+  }
+}
+
+// A copy of the program in a private SDK root: it loads the library from the root above
+// its bin/ folder and reads that root's conf/jzsdk.ini unless told otherwise.
+TEST_F(JzscanTest, TheDefaultConfigurationIsTheOneInTheSdkRootAboveTheProgram) {
+  testing_support::TempSdkRoot root;
+  ASSERT_TRUE(root.LinkStandIns());
+  std::filesystem::create_symlink(testing_support::LibraryInSdkRoot(), root.LibraryPath());
+  std::filesystem::create_directory(root.path() + "bin");
+  const std::string program = root.path() + "bin/jzscan";
+  std::filesystem::copy_file(kJzscan, program);
+
+  e2e::JzscanRun run = e2e::RunJzscan(program, {Path("clean.txt")}, dir_.path());
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err.rfind("jzscan: cannot read the configuration " + root.path() +
+                              "conf/jzsdk.ini: No such file or directory",
+                          0),
+            0u)
+      << run.err;
+
+  root.Write("conf/jzsdk.ini", "");
+  run = e2e::RunJzscan(program, {Path("clean.txt")}, dir_.path());
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, kInitialisationFailed);
+}
+
+}  // namespace
