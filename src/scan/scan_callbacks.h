@@ -1,11 +1,32 @@
 // The parties a scan item points back to while it is worked on: the scan manager's step
-// callback, the handling manager's callback and the result object under handling. Their
-// interfaces belong to those components; an item only stores the pointers, uncounted.
+// callback, the handling manager's callback and the result object under handling. An item
+// only stores the pointers, uncounted.
 #ifndef SCAN_SCAN_CALLBACKS_H_
 #define SCAN_SCAN_CALLBACKS_H_
 
-class ISCanCallBack;
+#include <cstdint>
+
+#include "base/nrx_smart_ptr.h"
+#include "jz_scan_item.h"
+
 class IHandleCallBack;
 class IJzResult;
+
+// Told by the scan, batch and process tasks about every engine step of an item. The
+// scan manager implements it; the tasks never own it, so it has no virtual destructor.
+class ISCanCallBack {
+ public:
+  // How the engine `engine_id` should take the item: 0 stop, 1 hand the step to the
+  // cloud batch, 2 scan it here.
+  virtual int QueryScanMode(IJZScanItem* item, int32_t engine_id) = 0;
+  // One step is over. `from_scan_task` is false when a batch task reports; `mode` is 0
+  // stopped, 1 handed to a batch, 2 an engine finished; `last` says no engine is left.
+  // Answers true when the reporting scan task must end its loop.
+  virtual bool OnScanStep(bool from_scan_task, _nrx_smart_ptr_t<IJZScanItem> item, int mode,
+                          bool last) = 0;
+
+ protected:
+  ~ISCanCallBack() = default;
+};
 
 #endif  // SCAN_SCAN_CALLBACKS_H_

@@ -1,0 +1,154 @@
+// The process-wide centre of scanning: engines, worker pools, task monitor, limiter and
+// the completion table of asynchronous requests.
+#ifndef SCAN_JZ_SCAN_MGR_H_
+#define SCAN_JZ_SCAN_MGR_H_
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/nrx_smart_ptr.h"
+#include "jz_scan_item.h"
+#include "jzsdk/jzsdk.h"
+#include "nrx_task.h"
+#include "scan/control_observer.h"
+#include "scan/scan_callbacks.h"
+
+class CLocalThreadPool;
+class CTaskLimiter;
+class CThreadTaskMonitor;
+class CFileTypeJudge;
+class IJzScanner;
+class INrxXmlNode;
+namespace NrxBase {
+class CModuleObject;
+}
+
+// Owns the engine plug-ins and the pools that run scans, turns the front object's
+// requests into items and tasks, and is the step callback of every item it builds. One
+// instance per process (Base::single_instance<CJzScanMgr>). The engine table and the
+// engine ids are written only by Init and Uninit; scanning reads them without a lock.
+class CJzScanMgr final : public ISCanCallBack, public IControlObserver {
+ public:
+  // A request's completion: called once with a result that it then owns.
+  using ResultFunc = std::function<void(IJzResult*)>;
+
+  CJzScanMgr();
+  ~CJzScanMgr();
+  CJzScanMgr(const CJzScanMgr&) = delete;
+  CJzScanMgr& operator=(const CJzScanMgr&) = delete;
+
+  // Set-up and shut-down (run on the host's thread inside the front object's Init and
+  // Release).
+  bool Init();
+  void Uninit();
+  // Makes every loaded engine reload its definitions.
+  void ReloadEngines();
+  // A plain store: the callback is asked with SDK event 2 before an item is built.
+  void SetSDKCallBack(ISDKMainCallback* callback) { sdk_callback_ = callback; }
+
+  // Synchronous requests: run on the caller's thread; the caller owns the result (null
+  // only when memory runs out).
+  IJzResult* SyncScanFile(const char* path);
+  IJzResult* SyncScanMem(const void* data, uint32_t size);
+  IJzResult* SyncScan(IJzScanInfo* request);
+  // Asynchronous requests: `done` is called exactly once, on a library thread.
+  void ASyncScanFile(const char* path, ResultFunc done);
+  void ASyncScanMem(const void* data, uint32_t size, ResultFunc done);
+  void ASyncScan(IJzScanInfo* request, ResultFunc done);
+
+  // Step callback of the scan, batch and process tasks.
+  int QueryScanMode(IJZScanItem* item, int32_t engine_id) override;
+  bool OnScanStep(bool from_scan_task, _nrx_smart_ptr_t<IJZScanItem> item, int mode,
+                  bool last) override;
+  // Control-state observer: 1 restarts the task monitor, 2 stops it.
+  int OnControlStateChanged(int state) override;
+
+  // Ends the item's request with `result`: removes its completion entry, returns its
+  // limiter slot and posts the result. Without an entry the result is released.
+  void OnScanComplete(IJZScanItem* item, IJzResult* result);
+  // Logs the result and hands it to `done` on the result pool, or on a detached thread
+  // when the pool is not running.
+  void PostResult(IJzResult* result, ResultFunc done);
+
+  // The engine loaded under `id`, not counted; null when none is.
+  IJzScanner* FindEngine(int32_t id) const;
+  // The loaded engine ids, ascending.
+  const std::vector<unsigned>& GetEngineIds() const { return engine_ids_; }
+  // Address of the archive-filter pointer, passed to the engines as a property value.
+  std::shared_ptr<CFileTypeJudge>* GetFileTypeJudgePtr() { return &file_type_judge_; }
+
+ private:
+  // The completion entry of an asynchronous request. It keeps the item alive, so its
+  // address cannot be reused by another item while the entry exists, and it records
+  // whether the request holds a limiter slot (process requests take none).
+  struct Completion {
+    ResultFunc done;
+    _nrx_smart_ptr_t<IJZScanItem> item;
+    bool holds_slot = false;
+  };
+
+  // Task kinds of the task monitor.
+  static constexpr int kBatchTaskKind = 1;
+  static constexpr int kScanTaskKind = 2;
+
+  struct ScannerInfo {
+    uint32_t id = 0;
+    std::wstring clsid;
+    std::wstring name;
+    std::wstring path;
+  };
+
+  // Set-up steps.
+  bool InitThreadPools(NrxBase::CModuleObject& module);
+  bool LoadProfile(NrxBase::CModuleObject& module);
+  bool InitEngines();
+  bool LoadScanners(const std::vector<unsigned>& wanted);
+  bool ReadScannerInfo(INrxXmlNode* node, ScannerInfo& info);
+  bool LoadEngine(const ScannerInfo& info, IJzScanner*& engine, INrxXmlNode* private_node);
+  void SetLocalEngineOptions(IJzScanner* engine);
+  void SetCloudEngineOptions(IJzScanner* engine);
+
+  // Request steps.
+  int CreateFileScanTask(_nrx_smart_ptr_t<ITask>& task, const char* path, const ResultFunc& done);
+  int CreateMemScanTask(_nrx_smart_ptr_t<ITask>& task, const void* data, uint32_t size,
+                        const ResultFunc& done);
+  // The item, its content and its scan task for a path or a buffer copy, bound and, for an
+  // asynchronous request, entered in the completion table.
+  int BuildTask(_nrx_smart_ptr_t<ITask>& task, const std::wstring& path, int32_t type,
+                int32_t file_class, const void* data, uint32_t size, const ResultFunc& done);
+  bool BuildScanItem(const std::wstring& path, int32_t type, int32_t file_class, IJZScanItem* item);
+  bool BuildFileBasicInfo(const std::wstring& path, int32_t type, int32_t file_class,
+                          IJZScanItem* item);
+  void BindItem(IJZScanItem* item, bool synchronous);
+  // Runs a synchronous request's task (when `code` is 0) and builds its answer.
+  IJzResult* RunSync(int code, const _nrx_smart_ptr_t<ITask>& task, const char* path);
+  void ASyncScanProcess(ResultFunc done);
+  void SubmitTask(const _nrx_smart_ptr_t<ITask>& task, int kind, bool new_request);
+  void QueueScanTask(const _nrx_smart_ptr_t<IJZScanItem>& item);
+  void QueueNetScanTask(const _nrx_smart_ptr_t<IJZScanItem>& item);
+  bool EnsureMonitorRunning();
+  bool IsScanComplete(IJZScanItem* item, bool last);
+  void Resume();
+  void Pause();
+
+  uint32_t net_scan_threads_ = 0;
+  std::shared_ptr<CLocalThreadPool> scan_pool_;
+  std::shared_ptr<CLocalThreadPool> batch_pool_;
+  std::shared_ptr<CLocalThreadPool> process_pool_;
+  _nrx_smart_ptr_t<IThreadPool> result_pool_;
+  ISDKMainCallback* sdk_callback_ = nullptr;
+  std::map<IJZScanItem*, Completion> completions_;
+  std::mutex completion_lock_;
+  std::map<unsigned, IJzScanner*> engines_;
+  std::unique_ptr<CTaskLimiter> limiter_;
+  std::vector<unsigned> engine_ids_;
+  std::unique_ptr<CThreadTaskMonitor> monitor_;
+  std::shared_ptr<CFileTypeJudge> file_type_judge_;
+};
+
+#endif  // SCAN_JZ_SCAN_MGR_H_

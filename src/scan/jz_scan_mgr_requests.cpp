@@ -1,0 +1,428 @@
+// Scan requests of the scan manager: building items and tasks, the step callback that
+// moves items between the pools, and completion.
+#include <thread>
+#include <utility>
+
+#include "base/bundle_accessors.h"
+#include "base/common_bundle.h"
+#include "base/conf_helper.h"
+#include "base/logger.h"
+#include "base/post_result_task.h"
+#include "base/single_instance.h"
+#include "base/task_limiter.h"
+#include "hullapi/hullapi_string.h"
+#include "jz_scanner.h"
+#include "scan/control_state.h"
+#include "scan/file_content.h"
+#include "scan/item_keys.h"
+#include "scan/jz_scan_mgr.h"
+#include "scan/net_scan_task.h"
+#include "scan/scan_item.h"
+#include "scan/scan_mgr_seams.h"
+#include "scan/scan_result_helper.h"
+#include "scan/scan_task.h"
+#include "scan/task_monitor.h"
+
+namespace {
+
+constexpr int32_t kSyncMark = -17;
+constexpr int kControlStopped = 2;
+constexpr int kMonitorStopped = 3;
+constexpr int kPoolRunning = 1;
+// Step modes reported by the tasks.
+constexpr int kStepStopped = 0;
+constexpr int kStepHandedToBatch = 1;
+// Status codes of the answers built here.
+constexpr int64_t kStatusFailed = 1;
+constexpr int64_t kStatusNotImplemented = 3;
+constexpr int64_t kStatusNoMemory = 4;
+constexpr int64_t kStatusStopped = 5;
+constexpr int64_t kStatusDropped = 6;
+constexpr unsigned kEventItemQueued = 2;
+constexpr char kMemPath[] = "mem";
+constexpr wchar_t kMemItemPath[] = L"Mem";
+constexpr wchar_t kItemName[] = L"diskfile";
+
+// A synchronous scan runs entirely on its caller's thread, so a stop reported for it is
+// noted here and turned into a status-5 answer once its task has run.
+thread_local bool sync_scan_stopped = false;
+
+CScanResultHelper& Results() { return *Base::single_instance<CScanResultHelper>::instance(); }
+
+int ControlState() { return Base::single_instance<CControlState>::instance()->GetState(); }
+
+CJzScanItem* AsItem(IJZScanItem* item) { return static_cast<CJzScanItem*>(item); }
+
+// The item's path as UTF-8, for error answers of items already built.
+std::string ItemPath(IJZScanItem* item) {
+  _nrx_smart_ptr_t<IASBundle> basic;
+  item->GetBasicInfo(basic.ReleaseAndGetAddressOf());
+  if (!basic) return std::string();
+  return WToUtf8(GetBundleWString(basic.Get(), item_keys::kFilePath, L"").c_str());
+}
+
+IJzResult* ErrorResult(const char* path, int64_t code) {
+  return Results().MakeErrorResult(path, code);
+}
+
+// Answers a synchronous request that never reached an engine.
+IJzResult* SyncErrorResult(const char* path, int64_t code) {
+  IJzResult* result = ErrorResult(path, code);
+  Results().LogResult(result);
+  return result;
+}
+
+// Delivers one result to its completion function.
+struct PostResultClosure {
+  CJzScanMgr::ResultFunc function;
+  IJzResult* result;
+  void operator()() const { function(result); }
+};
+
+}  // namespace
+
+int CJzScanMgr::CreateFileScanTask(_nrx_smart_ptr_t<ITask>& task, const char* path,
+                                   const ResultFunc& done) {
+  std::wstring wide_path = Utf8ToW(path);
+  // Scanning some other file than the one asked for would be wrong: a path that does not
+  // convert fails the request.
+  if (wide_path.empty()) return kStatusFailed;
+  int32_t type = scan_mgr_seams::FileTypeOfPath(wide_path);
+  if (sdk_callback_ != nullptr &&
+      sdk_callback_->OnEvent(kEventItemQueued, static_cast<uint64_t>(static_cast<int64_t>(type)),
+                             0) == 1) {
+    return kStatusDropped;
+  }
+  int32_t file_class = scan_mgr_seams::JudgeFileClass(type, wide_path);
+  return BuildTask(task, wide_path, type, file_class, nullptr, 0, done);
+}
+
+int CJzScanMgr::CreateMemScanTask(_nrx_smart_ptr_t<ITask>& task, const void* data, uint32_t size,
+                                  const ResultFunc& done) {
+  // An item without its buffer would be taken for a file named "Mem".
+  if (data == nullptr || size == 0) return kStatusFailed;
+  int32_t type = scan_mgr_seams::FileTypeOfBuffer(data, size);
+  if (sdk_callback_ != nullptr &&
+      sdk_callback_->OnEvent(kEventItemQueued, static_cast<uint64_t>(static_cast<int64_t>(type)),
+                             0) == 1) {
+    return kStatusDropped;
+  }
+  int32_t file_class = scan_mgr_seams::JudgeFileClass(type, kMemItemPath);
+  return BuildTask(task, kMemItemPath, type, file_class, data, size, done);
+}
+
+int CJzScanMgr::BuildTask(_nrx_smart_ptr_t<ITask>& task, const std::wstring& path, int32_t type,
+                          int32_t file_class, const void* data, uint32_t size,
+                          const ResultFunc& done) {
+  _nrx_smart_ptr_t<IJZScanItem> item;
+  CJzScanItem::CreateInstance(item.ReleaseAndGetAddressOf());
+  if (!item || !BuildScanItem(path, type, file_class, item.Get())) return kStatusNoMemory;
+  if (data != nullptr) {
+    _nrx_smart_ptr_t<IJzFileContent> content;
+    item->GetContent(content.ReleaseAndGetAddressOf());
+    if (!content || NrxFailed(static_cast<CJzFileContent*>(content.Get())->SetBuffer(data, size))) {
+      return kStatusNoMemory;
+    }
+  }
+  _nrx_smart_ptr_t<ITaskInner> scan_task;
+  if (NrxFailed(MakeObject<CScanTask>(scan_task))) return kStatusNoMemory;
+  static_cast<CScanTask*>(scan_task.Get())->SetItem(item);
+  try {
+    BindItem(item.Get(), !done);
+    if (done) {
+      std::lock_guard<std::mutex> lock(completion_lock_);
+      completions_[item.Get()] = Completion{done, item, false};
+    }
+  } catch (const std::bad_alloc&) {
+    return kStatusNoMemory;
+  }
+  task = scan_task;
+  return 0;
+}
+
+bool CJzScanMgr::BuildScanItem(const std::wstring& path, int32_t type, int32_t file_class,
+                               IJZScanItem* item) {
+  if (!BuildFileBasicInfo(path, type, file_class, item)) return false;
+  _nrx_smart_ptr_t<IJzFileContent> content;
+  MakeObject<CJzFileContent>(content);
+  if (!content) {
+    CLogStream<LOG_ERROR>() << L"Create CJzFileContent instance failed \n";
+    return false;
+  }
+  content->SetPath(path.c_str());
+  item->SetContent(content.Get());
+  item->SetName(kItemName, 8);
+  return true;
+}
+
+bool CJzScanMgr::BuildFileBasicInfo(const std::wstring& path, int32_t type, int32_t file_class,
+                                    IJZScanItem* item) {
+  _nrx_smart_ptr_t<IASBundle> basic;
+  CreateASBundle(basic.ReleaseAndGetAddressOf());
+  if (!basic) {
+    CLogStream<LOG_ERROR>() << L"Build[" << path << L"] FileBasicInfo Failed\n";
+    return false;
+  }
+  basic->SetWString(item_keys::kFilePath, path.c_str());
+  basic->SetInt32(item_keys::kFileClassSdk, file_class);
+  basic->SetInt32(item_keys::kFileType, type);
+  item->SetBasicInfo(basic.Get());
+  return true;
+}
+
+void CJzScanMgr::BindItem(IJZScanItem* item, bool synchronous) {
+  CJzScanItem* scan_item = AsItem(item);
+  scan_item->SetScanCallBack(this);
+  scan_item->SetScannerList(engine_ids_);
+  if (synchronous) scan_item->SetScanSyncMark(kSyncMark);
+}
+
+IJzResult* CJzScanMgr::RunSync(int code, const _nrx_smart_ptr_t<ITask>& task, const char* path) {
+  if (code != 0) return SyncErrorResult(path, code);
+  sync_scan_stopped = false;
+  task->Run(nullptr);
+  IJZScanItem* item = static_cast<CScanTask*>(task.Get())->GetItem().Get();
+  if (sync_scan_stopped) return Results().MakeCleanResult(item, kStatusStopped);
+  return Results().MakeScanResult(item, true);
+}
+
+IJzResult* CJzScanMgr::SyncScanFile(const char* path) {
+  _nrx_smart_ptr_t<ITask> task;
+  int code = CreateFileScanTask(task, path, nullptr);
+  return RunSync(code, task, path != nullptr ? path : "");
+}
+
+IJzResult* CJzScanMgr::SyncScanMem(const void* data, uint32_t size) {
+  _nrx_smart_ptr_t<ITask> task;
+  int code = CreateMemScanTask(task, data, size, nullptr);
+  return RunSync(code, task, kMemPath);
+}
+
+IJzResult* CJzScanMgr::SyncScan(IJzScanInfo* request) {
+  if (request == nullptr) return SyncErrorResult("scan info", kStatusNotImplemented);
+  switch (request->kind) {
+    case JZ_SCAN_PATH:
+      return SyncScanFile(request->target.path);
+    case JZ_SCAN_BUFFER:
+      return SyncScanMem(request->target.buffer, static_cast<uint32_t>(request->length));
+    case JZ_SCAN_PROCESS:
+      return SyncErrorResult("", scan_mgr_seams::kProcessScanStatus);
+    case JZ_SCAN_STREAM:
+      return SyncErrorResult("stream type", kStatusNotImplemented);
+    default:
+      return SyncErrorResult("scan info", kStatusNotImplemented);
+  }
+}
+
+void CJzScanMgr::ASyncScanFile(const char* path, ResultFunc done) {
+  const char* error_path = path != nullptr ? path : "";
+  if (ControlState() == kControlStopped) {
+    PostResult(ErrorResult(error_path, kStatusStopped), std::move(done));
+    return;
+  }
+  // Without a monitor (only after shut-down) the request still gets its answer.
+  if (!EnsureMonitorRunning()) {
+    PostResult(ErrorResult(error_path, kStatusStopped), std::move(done));
+    return;
+  }
+  _nrx_smart_ptr_t<ITask> task;
+  int code = CreateFileScanTask(task, path, done);
+  if (code != 0) {
+    PostResult(ErrorResult(error_path, code), std::move(done));
+    return;
+  }
+  SubmitTask(task, kScanTaskKind, true);
+}
+
+void CJzScanMgr::ASyncScanMem(const void* data, uint32_t size, ResultFunc done) {
+  if (ControlState() == kControlStopped || !EnsureMonitorRunning()) {
+    PostResult(ErrorResult(kMemPath, kStatusStopped), std::move(done));
+    return;
+  }
+  _nrx_smart_ptr_t<ITask> task;
+  int code = CreateMemScanTask(task, data, size, done);
+  if (code != 0) {
+    PostResult(ErrorResult(kMemPath, code), std::move(done));
+    return;
+  }
+  SubmitTask(task, kScanTaskKind, true);
+}
+
+void CJzScanMgr::ASyncScan(IJzScanInfo* request, ResultFunc done) {
+  if (request == nullptr) {
+    PostResult(ErrorResult("scan info", kStatusNotImplemented), std::move(done));
+    return;
+  }
+  switch (request->kind) {
+    case JZ_SCAN_PATH:
+      ASyncScanFile(request->target.path, std::move(done));
+      return;
+    case JZ_SCAN_BUFFER:
+      ASyncScanMem(request->target.buffer, static_cast<uint32_t>(request->length), std::move(done));
+      return;
+    case JZ_SCAN_PROCESS:
+      ASyncScanProcess(std::move(done));
+      return;
+    case JZ_SCAN_STREAM:
+      PostResult(ErrorResult("stream type", kStatusNotImplemented), std::move(done));
+      return;
+    default:
+      PostResult(ErrorResult("scan info", kStatusNotImplemented), std::move(done));
+      return;
+  }
+}
+
+void CJzScanMgr::ASyncScanProcess(ResultFunc done) {
+  int64_t code =
+      ControlState() == kControlStopped ? kStatusStopped : scan_mgr_seams::kProcessScanStatus;
+  PostResult(ErrorResult("", code), std::move(done));
+}
+
+// A task that is not submitted is released unrun here, and a task released unrun reports
+// its item as stopped: the request is then answered with status 5.
+void CJzScanMgr::SubmitTask(const _nrx_smart_ptr_t<ITask>& task, int kind, bool new_request) {
+  if (new_request && limiter_) {
+    // False after shut-down began: no slot, and the task is dropped.
+    if (!limiter_->Acquire()) return;
+    IJZScanItem* item = static_cast<CScanTask*>(task.Get())->GetItem().Get();
+    std::lock_guard<std::mutex> lock(completion_lock_);
+    auto entry = completions_.find(item);
+    if (entry != completions_.end()) entry->second.holds_slot = true;
+  }
+  if (monitor_) monitor_->Submit(kind, task);
+}
+
+void CJzScanMgr::QueueScanTask(const _nrx_smart_ptr_t<IJZScanItem>& item) {
+  _nrx_smart_ptr_t<ITaskInner> task;
+  if (NrxFailed(MakeObject<CScanTask>(task))) {
+    OnScanComplete(item.Get(), Results().MakeCleanResult(item.Get(), kStatusNoMemory));
+    return;
+  }
+  static_cast<CScanTask*>(task.Get())->SetItem(item);
+  SubmitTask(task, kScanTaskKind, false);
+}
+
+void CJzScanMgr::QueueNetScanTask(const _nrx_smart_ptr_t<IJZScanItem>& item) {
+  _nrx_smart_ptr_t<ITaskInner> task;
+  if (NrxFailed(MakeObject<CNetScanTask>(task))) {
+    OnScanComplete(item.Get(), Results().MakeCleanResult(item.Get(), kStatusNoMemory));
+    return;
+  }
+  static_cast<CNetScanTask*>(task.Get())->SetItem(item);
+  SubmitTask(task, kBatchTaskKind, false);
+}
+
+int CJzScanMgr::QueryScanMode(IJZScanItem* item, int32_t engine_id) {
+  if (ControlState() == kControlStopped) return 0;
+  if (engine_id == static_cast<int32_t>(JZ_ENGINE_ID_CLOUD)) {
+    return AsItem(item)->GetScanSyncMark() == kSyncMark ? 2 : 1;
+  }
+  return 2;
+}
+
+bool CJzScanMgr::IsScanComplete(IJZScanItem* item, bool last) {
+  if (last) return true;
+  if (!Results().IsDetected(item)) return false;
+  _nrx_smart_ptr_t<IASBundle> cloud;
+  item->GetScannerResult(static_cast<int32_t>(JZ_ENGINE_ID_CLOUD), cloud.ReleaseAndGetAddressOf());
+  bool complete = static_cast<bool>(cloud);
+  CJzConfHelper* conf = Base::single_instance<CJzConfHelper>::instance();
+  if (complete && conf->IsRecognizeThreatVirus()) {
+    complete = GetBundleInt32(cloud.Get(), item_keys::kThreatVirus, 0) == 1;
+  }
+  _nrx_smart_ptr_t<IASBundle> basic;
+  item->GetBasicInfo(basic.ReleaseAndGetAddressOf());
+  if (basic && GetBundleInt32(basic.Get(), item_keys::kFileClassSdk, 0) == 1 &&
+      (conf->IsGetPackageLevels() || conf->IsPackageFoundVirusContinue())) {
+    return false;
+  }
+  return complete;
+}
+
+bool CJzScanMgr::OnScanStep(bool from_scan_task, _nrx_smart_ptr_t<IJZScanItem> item, int mode,
+                            bool last) {
+  bool synchronous = AsItem(item.Get())->GetScanSyncMark() == kSyncMark;
+  if (mode == kStepStopped) {
+    if (synchronous) {
+      sync_scan_stopped = true;
+    } else {
+      OnScanComplete(item.Get(), Results().MakeCleanResult(item.Get(), kStatusStopped));
+    }
+    return true;
+  }
+  bool complete = IsScanComplete(item.Get(), last);
+  if (synchronous) return complete || last;
+  if (complete) {
+    IJzResult* result = Results().MakeScanResult(item.Get(), last);
+    // Memory ran out: the request still gets an answer.
+    if (result == nullptr) result = ErrorResult(ItemPath(item.Get()).c_str(), kStatusNoMemory);
+    OnScanComplete(item.Get(), result);
+    return true;
+  }
+  if (!from_scan_task) {
+    QueueScanTask(item);
+  } else if (mode == kStepHandedToBatch) {
+    QueueNetScanTask(item);
+  }
+  return last;
+}
+
+void CJzScanMgr::OnScanComplete(IJZScanItem* item, IJzResult* result) {
+  Completion completion;
+  bool found = false;
+  {
+    std::lock_guard<std::mutex> lock(completion_lock_);
+    auto entry = completions_.find(item);
+    if (entry != completions_.end()) {
+      completion = std::move(entry->second);
+      completions_.erase(entry);
+      found = true;
+    }
+  }
+  if (!found) {
+    if (result != nullptr) result->Release();
+    return;
+  }
+  if (completion.holds_slot && limiter_) limiter_->Release();
+  if (completion.done) {
+    PostResult(result, std::move(completion.done));
+  } else if (result != nullptr) {
+    result->Release();
+  }
+}
+
+void CJzScanMgr::PostResult(IJzResult* result, ResultFunc done) {
+  Results().LogResult(result);
+  PostResultClosure closure{std::move(done), result};
+  if (result_pool_ && result_pool_->GetState() == kPoolRunning) {
+    _nrx_smart_ptr_t<ITask> task;
+    // A pool that stops before running the task still delivers, on a thread of its own.
+    MakeObject<CPostResultTask>(task, closure, [closure] { std::thread(closure).detach(); });
+    if (task) {
+      result_pool_->Post(task.Get());
+      return;
+    }
+  }
+  CLogStream<LOG_ERROR>() << L"start thread pool failed,use local thread\n";
+  std::thread(std::move(closure)).detach();
+}
+
+int CJzScanMgr::OnControlStateChanged(int state) {
+  if (state == 1) Resume();
+  if (state == kControlStopped) Pause();
+  return 0;
+}
+
+void CJzScanMgr::Resume() {
+  if (monitor_) monitor_->Start();
+}
+
+void CJzScanMgr::Pause() {
+  if (monitor_) monitor_->Stop();
+}
+
+bool CJzScanMgr::EnsureMonitorRunning() {
+  if (!monitor_) return false;
+  if (monitor_->GetState() == kMonitorStopped) monitor_->Start();
+  return true;
+}

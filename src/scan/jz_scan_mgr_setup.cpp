@@ -1,0 +1,291 @@
+// Set-up and shut-down of the scan manager: pools, profile, engines and their options.
+#include <algorithm>
+#include <string>
+
+#include "base/bring_up.h"
+#include "base/common_helpers.h"
+#include "base/conf_helper.h"
+#include "base/local_thread_pool.h"
+#include "base/logger.h"
+#include "base/module_object.h"
+#include "base/single_instance.h"
+#include "base/task_limiter.h"
+#include "base/xml_accessors.h"
+#include "hullapi/hullapi_string.h"
+#include "jz_scanner.h"
+#include "nrx_base.h"
+#include "scan/calc_scan_item_info.h"
+#include "scan/jz_scan_mgr.h"
+#include "scan/scan_mgr_seams.h"
+#include "scan/setting_cfg.h"
+#include "scan/task_monitor.h"
+
+namespace {
+
+constexpr int kResultPoolThreads = 4;
+constexpr uint32_t kProcessPoolThreads = 1;
+// Size settings are given in MiB and sent in bytes as an unsigned 32-bit number.
+constexpr int64_t kMaxSizeSettingMiB = 4095;
+
+CJzConfHelper* Conf() { return Base::single_instance<CJzConfHelper>::instance(); }
+
+// A pool size from a thread-count setting: a pool of no threads would never answer.
+uint32_t AtLeastOne(int count) { return count < 1 ? 1u : static_cast<uint32_t>(count); }
+
+const wchar_t* Flag(bool on) { return on ? L"1" : L"0"; }
+
+// A MiB setting as its byte count, held to what 32 bits can carry.
+std::wstring MiBToBytes(int32_t mib) {
+  int64_t bounded = std::clamp<int64_t>(mib, 0, kMaxSizeSettingMiB);
+  return std::to_wstring(static_cast<uint32_t>(bounded << 20));
+}
+
+}  // namespace
+
+CJzScanMgr::CJzScanMgr() : monitor_(std::make_unique<CThreadTaskMonitor>()) {}
+
+CJzScanMgr::~CJzScanMgr() = default;
+
+bool CJzScanMgr::Init() {
+  // A set-up after a shut-down needs a monitor again. The batch size is read here, when
+  // the configuration is loaded, not when the manager was first made.
+  if (!monitor_) monitor_ = std::make_unique<CThreadTaskMonitor>();
+  monitor_->LoadBatchLimit();
+  NrxBase::CModuleObject module(NRX_MODULE_BASE);
+  if (!Base::single_instance<JzCalcScanItemInfo>::instance()->Init()) {
+    CLogStream<LOG_ERROR>() << L"JzCalcScanItemInfo init failed\n";
+    return false;
+  }
+  if (!InitThreadPools(module)) {
+    CLogStream<LOG_ERROR>() << L"ScanThread init failed\n";
+    return false;
+  }
+  if (!LoadProfile(module)) {
+    CLogStream<LOG_ERROR>() << L"init JzSettingCfg failed\n";
+    return false;
+  }
+  if (!InitEngines()) {
+    CLogStream<LOG_ERROR>() << L"init Engine Instance failed\n";
+    return false;
+  }
+  int32_t limit = 0;
+  Conf()->GetMaxScanTaskLimit(limit);
+  if (limiter_) limiter_->Shutdown();
+  limiter_ = std::make_unique<CTaskLimiter>(limit);
+  scan_mgr_seams::InitFileTypeJudge();
+  return true;
+}
+
+bool CJzScanMgr::InitThreadPools(NrxBase::CModuleObject& module) {
+  scan_pool_ = std::make_shared<CLocalThreadPool>();
+  batch_pool_ = std::make_shared<CLocalThreadPool>();
+  if (!result_pool_) {
+    _nrx_smart_ptr_t<IThreadPool> pool(module);
+    if (pool) pool->Start(kResultPoolThreads);
+    result_pool_ = pool;
+  }
+  uint32_t workers = AtLeastOne(Conf()->GetWorkerThreadCount());
+  monitor_->SetPool(kScanTaskKind, scan_pool_, static_cast<int>(workers));
+  int32_t batch_threads = 0;
+  if (Conf()->GetMaxBatchQueryThread(batch_threads)) {
+    net_scan_threads_ = std::max(AtLeastOne(batch_threads), workers);
+  } else {
+    net_scan_threads_ = 2 * workers;
+  }
+  if (!process_pool_) {
+    process_pool_ = std::make_shared<CLocalThreadPool>();
+    process_pool_->Start(kProcessPoolThreads);
+  }
+  monitor_->SetPool(kBatchTaskKind, batch_pool_, static_cast<int>(net_scan_threads_));
+  monitor_->Start();
+  return true;
+}
+
+bool CJzScanMgr::LoadProfile(NrxBase::CModuleObject& module) {
+  _nrx_smart_ptr_t<INrxModuleConfig> config(module);
+  if (!config) return false;
+  const wchar_t* path = config->GetFilePath(L"file.JzEngConf.xml");
+  if (path == nullptr) return false;
+  if (Base::single_instance<CJzSettingCfg>::instance()->Load(path) != 0) {
+    CLogStream<LOG_ERROR>() << L"初始化xml[" << path << L"]失败\n";
+    return false;
+  }
+  return true;
+}
+
+bool CJzScanMgr::InitEngines() {
+  std::vector<unsigned> wanted;
+  if (Conf()->IsYakEngineEnabled()) wanted.push_back(JZ_ENGINE_ID_LOCAL);
+  if (Conf()->IsCloudQueryEnabled()) wanted.push_back(JZ_ENGINE_ID_CLOUD);
+  if (!LoadScanners(wanted)) return false;
+  // A second Init after a failed one loads again: the ids are rebuilt, never appended twice.
+  engine_ids_.clear();
+  for (const auto& entry : engines_) engine_ids_.push_back(entry.first);
+  return !engines_.empty();
+}
+
+bool CJzScanMgr::LoadScanners(const std::vector<unsigned>& wanted) {
+  _nrx_smart_ptr_t<INrxXmlNode> scanners =
+      Base::single_instance<CJzSettingCfg>::instance()->GetScannersNode();
+  if (!scanners) return false;
+  _nrx_smart_ptr_t<INrxXmlNodeList> list = SelectXmlNodes(scanners.Get(), L"scanner");
+  if (!list) return false;
+  int count = GetXmlNodeCount(list.Get());
+  for (int index = 0; index < count; ++index) {
+    _nrx_smart_ptr_t<INrxXmlNode> node = GetXmlNodeItem(list.Get(), static_cast<uint32_t>(index));
+    if (!node) continue;
+    ScannerInfo info;
+    if (!ReadScannerInfo(node.Get(), info)) continue;
+    if (std::find(wanted.begin(), wanted.end(), info.id) == wanted.end()) continue;
+    _nrx_smart_ptr_t<INrxXmlNode> private_node = SelectXmlNode(node.Get(), L"private");
+    IJzScanner* engine = nullptr;
+    LoadEngine(info, engine, private_node.Get());
+  }
+  return true;
+}
+
+bool CJzScanMgr::ReadScannerInfo(INrxXmlNode* node, ScannerInfo& info) {
+  CXmlElementReader element{_nrx_smart_ptr_t<INrxXmlElement>(node)};
+  const wchar_t* id = element.GetAttribute(L"id");
+  if (id == nullptr) return false;
+  long value = wcstol(id, nullptr, 10);
+  if (value == -1) {
+    CLogStream<LOG_ERROR>() << L"not found scanner id\n";
+    return false;
+  }
+  info.id = static_cast<uint32_t>(value);
+  auto text = [&element](const wchar_t* name) {
+    const wchar_t* attribute = element.GetAttribute(name);
+    return std::wstring(attribute != nullptr ? attribute : L"");
+  };
+  info.clsid = text(L"clsid");
+  info.name = text(L"name");
+  info.path = text(L"path");
+  return true;
+}
+
+bool CJzScanMgr::LoadEngine(const ScannerInfo& info, IJzScanner*& engine,
+                            INrxXmlNode* private_node) {
+  std::wstring location = QuerySdkRootPath() + L"scan/" + info.path;
+  IID clsid{};
+  if (!WStringToGuid(info.clsid.c_str(), &clsid)) {
+    CLogStream<LOG_ERROR>() << L"guid[" << info.clsid << L"]convert failed,id[" << info.id
+                            << L"]\n";
+    return false;
+  }
+  NrxBase::CModuleObject engine_module(JZ_MODULE_SCAN_ENGINE_BASE);
+  if (engine_module) engine_module.CreateInstance(clsid, reinterpret_cast<void**>(&engine));
+  if (engine == nullptr) {
+    CLogStream<LOG_ERROR>() << L"Load[" << location << L"]failed,guid[" << info.clsid << L"]\n";
+    return false;
+  }
+  if (NrxFailed(static_cast<uint32_t>(engine->Init(private_node)))) {
+    CLogStream<LOG_ERROR>() << L"Init Engine[" << info.id << L"] Failed\n";
+    engine->Release();
+    return false;
+  }
+  // The table keeps the engine loaded first under an id; a later one is undone at once.
+  if (engines_.count(info.id) != 0) {
+    engine->Uninit();
+    engine->Release();
+    return false;
+  }
+  engine->SetScannerId(info.id);
+  uint32_t instances =
+      AtLeastOne(Conf()->GetHandlerThreadCount()) + AtLeastOne(Conf()->GetWorkerThreadCount());
+  if (info.id == JZ_ENGINE_ID_LOCAL) {
+    SetLocalEngineOptions(engine);
+  } else if (info.id == JZ_ENGINE_ID_CLOUD) {
+    SetCloudEngineOptions(engine);
+    instances = net_scan_threads_;
+  }
+  instances += 1;
+  // The reference the module gave us becomes the table's.
+  engines_[info.id] = engine;
+  engine->SetInstanceCount(instances);
+  return true;
+}
+
+void CJzScanMgr::SetLocalEngineOptions(IJzScanner* engine) {
+  CJzConfHelper* conf = Conf();
+  int32_t value = 0;
+  engine->SetOption(L"yak_scanfiles", conf->GetScanFiles(value)
+                                          ? std::to_wstring(static_cast<uint32_t>(value)).c_str()
+                                          : L"-1");
+  if (conf->GetScanLevel(value)) {
+    engine->SetOption(L"yak_scanlevels", std::to_wstring(static_cast<uint32_t>(value)).c_str());
+  }
+  if (conf->GetMaxUnpackedFileSize(value)) {
+    engine->SetOption(L"yak_maxpackagesize", MiBToBytes(value).c_str());
+  }
+  if (conf->GetMaxPdfSize(value)) engine->SetOption(L"yak_maxpdfsize", MiBToBytes(value).c_str());
+  if (conf->GetPackExtractMaxFileSize(value)) {
+    engine->SetOption(L"jz_pack_extract_maxfilesize", MiBToBytes(value).c_str());
+  }
+  engine->SetOption(L"scanner_opt_key_needwritesaferesult", Flag(conf->IsGetPackageLevels()));
+  engine->SetOption(L"yak_mpscan", Flag(conf->IsYakMpeEnabled()));
+  engine->SetOption(L"yak_pe_record_pua", Flag(conf->IsYakPuaEnabled()));
+  engine->SetOption(L"yak_pe_heuristic", Flag(conf->IsYakHeuristicEnabled()));
+  engine->SetOption(L"yak_pe_dll_sildloading", Flag(conf->IsYakSildLoadingEnabled()));
+}
+
+void CJzScanMgr::SetCloudEngineOptions(IJzScanner* engine) {
+  CJzConfHelper* conf = Conf();
+  std::wstring address;
+  if (!conf->GetPrivateCloudQueryAddr(address)) address = scan_mgr_seams::kDefaultCloudQueryAddr;
+  engine->SetOption(L"scanner_opt_zce_cloudquery_addr", address.c_str());
+  NrxBase::CModuleObject base(NRX_MODULE_BASE);
+  if (base) {
+    _nrx_smart_ptr_t<ISpecialValue> special(base);
+    const wchar_t* config_dir = special ? special->GetConfigDir() : nullptr;
+    if (config_dir != nullptr) {
+      std::wstring cert = std::wstring(config_dir) + L"cloudquery.cfg.yaml";
+      engine->SetOption(L"scanner_opt_zce_cloudquery_certpath", cert.c_str());
+    }
+  }
+  engine->SetOption(L"scanner_assertId", conf->GetAssetId().c_str());
+  engine->SetOption(L"scanner_assertOid", conf->GetAssetOid().c_str());
+  std::wstring machine_id = scan_mgr_seams::MachineId();
+  engine->SetOption(L"scanner_opt_zce_cloudqueryclientid", machine_id.c_str());
+  engine->SetOption(L"scanner_opt_zce_cloudquerymid", machine_id.c_str());
+  engine->SetOption(L"scanner_opt_zce_combo", L"scan");
+  engine->SetOption(L"scanner_opt_zce_product", L"virezirezar");
+}
+
+IJzScanner* CJzScanMgr::FindEngine(int32_t id) const {
+  if (id < 0) return nullptr;
+  auto entry = engines_.find(static_cast<unsigned>(id));
+  return entry == engines_.end() ? nullptr : entry->second;
+}
+
+void CJzScanMgr::ReloadEngines() {
+  for (const auto& entry : engines_) {
+    entry.second->SetOption(L"engine_unloaddef", L"1");
+    entry.second->Reload();
+  }
+}
+
+void CJzScanMgr::Uninit() {
+  if (monitor_) monitor_->Stop();
+  monitor_.reset();
+  scan_pool_.reset();
+  batch_pool_.reset();
+  // Requests waiting for a slot go away without one before the limiter goes.
+  if (limiter_) limiter_->Shutdown();
+  limiter_.reset();
+  // Process scans borrow engine instances too: they end before the engines go.
+  if (process_pool_) process_pool_->Stop();
+  process_pool_.reset();
+  if (JzCalcScanItemInfo* hashes = Base::single_instance<JzCalcScanItemInfo>::instance()) {
+    hashes->Uninit();
+  }
+  for (const auto& entry : engines_) {
+    entry.second->Uninit();
+    entry.second->Release();
+  }
+  engines_.clear();
+  engine_ids_.clear();
+  scan_mgr_seams::UninitFileTypeJudge();
+  if (result_pool_) result_pool_->Stop();
+  result_pool_ = nullptr;
+}
