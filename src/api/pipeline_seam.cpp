@@ -1,41 +1,78 @@
-// The answers of the parts not built yet; see pipeline_seam.h. Every function of the header
-// is defined here and nothing else, so a test can replace the whole file at link time.
+// The calls of the scan engine object into the pipeline, and the answers of the parts not
+// built yet; see pipeline_seam.h. Every function of the header is defined here and nothing
+// else, so a test can replace the whole file at link time.
 #include "api/pipeline_seam.h"
 
-#include "api/jz_result_impl.h"
+#include "base/single_instance.h"
+#include "scan/control_state.h"
+#include "scan/jz_scan_mgr.h"
+#include "scan/scan_result_helper.h"
+#include "scan/setting_cfg.h"
 
 namespace pipeline_seam {
 namespace {
 
-IJzResult* InitFailure(const char* path) {
-  return CreateJzResult(path, false, JZ_STATUS_INIT_FAILURE, "", "");
+// The singleton of T, or null when it cannot be made (out of memory, or a teardown).
+template <class T>
+T* Existing() noexcept {
+  try {
+    return Base::single_instance<T>::instance();
+  } catch (...) {
+    return nullptr;
+  }
 }
 
 }  // namespace
 
-CJzScanMgr* ScanMgrInstance() { return nullptr; }
-bool ScanMgrInit(CJzScanMgr*) { return false; }
-void ScanMgrUninit(CJzScanMgr*) {}
-void ScanMgrReloadEngines(CJzScanMgr*) {}
-void ScanMgrSetSDKCallBack(ISDKMainCallback*) {}
-IJzResult* ScanMgrSyncScanFile(CJzScanMgr*, const char* path) { return InitFailure(path); }
-IJzResult* ScanMgrSyncScanMem(CJzScanMgr*, const void*, unsigned) { return InitFailure("mem"); }
-IJzResult* ScanMgrSyncScan(CJzScanMgr*, IJzScanInfo*) { return InitFailure(""); }
-void ScanMgrASyncScanFile(CJzScanMgr*, const char* path, ResultDone done) {
-  done(InitFailure(path));
+CJzScanMgr* ScanMgrInstance() { return Existing<CJzScanMgr>(); }
+bool ScanMgrInit(CJzScanMgr* manager) { return manager->Init(); }
+void ScanMgrUninit(CJzScanMgr* manager) { manager->Uninit(); }
+void ScanMgrReloadEngines(CJzScanMgr* manager) { manager->ReloadEngines(); }
+void ScanMgrSetSDKCallBack(ISDKMainCallback* callback) {
+  if (CJzScanMgr* manager = Existing<CJzScanMgr>()) manager->SetSDKCallBack(callback);
 }
-void ScanMgrASyncScanMem(CJzScanMgr*, const void*, unsigned, ResultDone done) {
-  done(InitFailure("mem"));
+IJzResult* ScanMgrSyncScanFile(CJzScanMgr* manager, const char* path) {
+  return manager->SyncScanFile(path);
 }
-void ScanMgrASyncScan(CJzScanMgr*, IJzScanInfo*, ResultDone done) { done(InitFailure("")); }
+IJzResult* ScanMgrSyncScanMem(CJzScanMgr* manager, const void* buffer, unsigned length) {
+  return manager->SyncScanMem(buffer, length);
+}
+IJzResult* ScanMgrSyncScan(CJzScanMgr* manager, IJzScanInfo* request) {
+  return manager->SyncScan(request);
+}
+void ScanMgrASyncScanFile(CJzScanMgr* manager, const char* path, ResultDone done) {
+  manager->ASyncScanFile(path, std::move(done));
+}
+void ScanMgrASyncScanMem(CJzScanMgr* manager, const void* buffer, unsigned length,
+                         ResultDone done) {
+  manager->ASyncScanMem(buffer, length, std::move(done));
+}
+void ScanMgrASyncScan(CJzScanMgr* manager, IJzScanInfo* request, ResultDone done) {
+  manager->ASyncScan(request, std::move(done));
+}
 
-void ControlStateInit() {}
-int ControlStateGetState() { return 0; }
-void ControlStateSetState(int) {}
-void ControlStateSetSDKCallBack(ISDKMainCallback*) {}
-void ControlStateAddObserver(CJzScanMgr*) {}
-void ControlStateUninit() {}
+void ControlStateInit() {
+  if (CControlState* state = Existing<CControlState>()) state->Init();
+}
+int ControlStateGetState() {
+  CControlState* state = Existing<CControlState>();
+  return state != nullptr ? state->GetState() : 0;
+}
+void ControlStateSetState(int value) {
+  if (CControlState* state = Existing<CControlState>()) state->SetState(value);
+}
+void ControlStateSetSDKCallBack(ISDKMainCallback* callback) {
+  if (CControlState* state = Existing<CControlState>()) state->SetSDKCallBack(callback);
+}
+void ControlStateAddObserver(CJzScanMgr* manager) {
+  if (CControlState* state = Existing<CControlState>()) state->AddObserver(manager);
+}
+void ControlStateUninit() {
+  if (CControlState* state = Existing<CControlState>()) state->Uninit();
+}
 
+// The update manager is not built yet: it never starts, so no versions are stored and no
+// update callback arrives.
 bool UpdateManageInit(const std::string&, const std::string&) { return false; }
 const char* UpdateManageGetBasicVersion() { return nullptr; }
 const char* UpdateManageGetEngineVersion() { return nullptr; }
@@ -43,9 +80,15 @@ void UpdateManageSetCallback(ISDKUpdateCallback*) {}
 void UpdateManageStart() {}
 void UpdateManageUninit() {}
 
-void LogScanResult(IJzResult*) {}
-void ResetSettingCfg() {}
+void LogScanResult(IJzResult* result) {
+  if (CScanResultHelper* helper = Existing<CScanResultHelper>()) helper->LogResult(result);
+}
+void ResetSettingCfg() {
+  if (CJzSettingCfg* profile = Existing<CJzSettingCfg>()) profile->Reset();
+}
 
+// The handling and file-type recognition objects are not built yet: their creation answers
+// null, as when an allocation fails.
 IJzHandleEx* NewHandleObject() { return nullptr; }
 IJZFileRecognition* NewFileRecognitionObject() { return nullptr; }
 

@@ -246,10 +246,10 @@ TEST_F(BeforeInitTest, RequestsBeforeInitLeaveNothingThatKeepsInitFromTheOwnDire
   EXPECT_EQ(hullbase.Count("runtime.start"), starts);  // the base library was not touched
 
   const std::string sample = testing_support::kSdkRoot + "conf/jzsdk.ini";
-  EXPECT_EQ(lib.Init(&e2e::kScanEngineId, sample.c_str()), 2);  // up; no scan pipeline yet
+  EXPECT_EQ(lib.Init(&e2e::kScanEngineId, sample.c_str()), 0);
   EXPECT_STREQ(std::getenv("NRX_SDKROOTPATH"), testing_support::kSdkRoot.c_str());
   EXPECT_EQ(hullbase.Count("runtime.start"), starts + 1);
-  EXPECT_EQ(Take(lib.SyncScanFileA("/data/a", nullptr)).first, JZ_STATUS_INIT_FAILURE);
+  EXPECT_EQ(Take(lib.SyncScanMem("clean bytes", 11, nullptr)).first, JZ_STATUS_SUCCESS);
   lib.Release(&e2e::kScanEngineId);
   EXPECT_EQ(hullbase.Count("runtime.stop"), stops + 1);
 }

@@ -29,6 +29,10 @@ class InitTest : public ::testing::Test {
   }
   void TearDown() override { lib.Release(&e2e::kScanEngineId); }
 
+  // A configuration that switches both engines off, so the pipeline cannot start.
+  std::string Unstartable() {
+    return Config("no_engine.ini", "[scan]\nuse_yak=0\nusecloudquery=0\n");
+  }
   std::string Config(const std::string& name, const std::string& content) {
     dir_.Write("conf/" + name, content);
     return dir_.path() + "conf/" + name;
@@ -44,15 +48,14 @@ class InitTest : public ::testing::Test {
   int stops_ = 0;
 };
 
-TEST_F(InitTest, WithoutTheScanPipelineEveryConfigurationAnswers2AndTakesOneReference) {
+TEST_F(InitTest, AConfigurationThatWantsNoEngineAnswers2AndTakesOneReference) {
   const std::string missing = dir_.path() + "conf/absent.ini";
   const std::string empty = Config("empty.ini", "");
-  const std::string sectionless = Config("sectionless.ini", "workerthread=2\nuse_yak=1\n");
+  const std::string no_engine = Unstartable();
   const std::pair<const char*, const char*> configs[] = {
       {"missing file", missing.c_str()},
       {"empty file", empty.c_str()},
-      {"no section", sectionless.c_str()},
-      {"sample", sample_.c_str()},
+      {"no engine wanted", no_engine.c_str()},
       {"null path", nullptr},
   };
   ASSERT_EQ(lib.GetInstance(&e2e::kScanEngineId), 0);
@@ -67,7 +70,7 @@ TEST_F(InitTest, WithoutTheScanPipelineEveryConfigurationAnswers2AndTakesOneRefe
 
 TEST_F(InitTest, AfterAFailedInitScansAreStillAnsweredWithInitialisationFailure) {
   ASSERT_EQ(lib.GetInstance(&e2e::kScanEngineId), 0);
-  ASSERT_EQ(lib.Init(&e2e::kScanEngineId, sample_.c_str()), 2);
+  ASSERT_EQ(lib.Init(&e2e::kScanEngineId, Unstartable().c_str()), 2);
   using Seen = std::pair<long, std::string>;
   EXPECT_EQ(e2e::Take(lib.SyncScanFileA("/data/a", nullptr)),
             Seen(JZ_STATUS_INIT_FAILURE, "/data/a"));
@@ -90,7 +93,7 @@ TEST_F(InitTest, RecordsCanBeFreedAfterTheEngineIsReleased) {
   ASSERT_EQ(lib.GetInstance(&e2e::kScanEngineId), 0);
   std::vector<ScanResultRecord*> kept;
   kept.push_back(lib.SyncScanFileA("/data/before", nullptr));
-  ASSERT_EQ(lib.Init(&e2e::kScanEngineId, sample_.c_str()), 2);
+  ASSERT_EQ(lib.Init(&e2e::kScanEngineId, Unstartable().c_str()), 2);
   kept.push_back(lib.SyncScanFileA("/data/after", nullptr));
   kept.push_back(lib.SyncScanMem("abc", 3, nullptr));
   lib.Release(&e2e::kScanEngineId);
@@ -102,12 +105,27 @@ TEST_F(InitTest, RecordsCanBeFreedAfterTheEngineIsReleased) {
   }
 }
 
+TEST_F(InitTest, TheSampleConfigurationStartsThePipelineAndDetectsTheTestFile) {
+  static const char kEicar[] =
+      "X5O!P%@AP[4\\PZX54(P^)7CC)7}$EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*";
+  ASSERT_EQ(lib.GetInstance(&e2e::kScanEngineId), 0);
+  ASSERT_EQ(lib.Init(&e2e::kScanEngineId, sample_.c_str()), 0);
+  ScanResultRecord* record = lib.SyncScanMem(kEicar, sizeof(kEicar) - 1, nullptr);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->errorCode, JZ_STATUS_SUCCESS);
+  EXPECT_EQ(record->detected, 1);
+  EXPECT_NE(record->virusName, nullptr);
+  EXPECT_NE(record->fileMd5, nullptr);
+  record->Free(record);
+  lib.Release(&e2e::kScanEngineId);
+}
+
 TEST_F(InitTest, InitReleaseCyclesBringTheBaseLibraryUpAndDownEachTime) {
   constexpr int kCycles = 3;
   for (int cycle = 0; cycle < kCycles; ++cycle) {
     ASSERT_EQ(lib.GetInstance(&e2e::kScanEngineId), 0);
-    EXPECT_EQ(lib.Init(&e2e::kScanEngineId, sample_.c_str()), 2);
-    EXPECT_EQ(e2e::Take(lib.SyncScanFileA("/data/a", nullptr)).first, JZ_STATUS_INIT_FAILURE);
+    EXPECT_EQ(lib.Init(&e2e::kScanEngineId, sample_.c_str()), 0);
+    EXPECT_EQ(e2e::Take(lib.SyncScanMem("clean bytes", 11, nullptr)).first, JZ_STATUS_SUCCESS);
     lib.Release(&e2e::kScanEngineId);
     EXPECT_EQ(lib.SyncScanFileA("/data/a", nullptr), nullptr);
   }
@@ -120,8 +138,8 @@ TEST_F(InitTest, APrivateEngineHoldsItsOwnReferenceBesideTheProcessWideOne) {
   ASSERT_EQ(lib.CreateInstance(&e2e::kScanEngineExId, &out), 0);
   auto* own = static_cast<IJzScanEngineEx*>(out);
   ASSERT_EQ(lib.GetInstance(&e2e::kScanEngineId), 0);
-  EXPECT_EQ(own->Init(sample_.c_str()), 2);
-  EXPECT_EQ(lib.Init(&e2e::kScanEngineId, sample_.c_str()), 2);
+  EXPECT_EQ(own->Init(Unstartable().c_str()), 2);
+  EXPECT_EQ(lib.Init(&e2e::kScanEngineId, Unstartable().c_str()), 2);
   EXPECT_EQ(BaseStarts(), 1);
 
   own->Release();
