@@ -27,7 +27,15 @@ void RunTask(ITask* task) {
 
 }  // namespace
 
-CLocalThreadPool::~CLocalThreadPool() { Stop(); }
+CLocalThreadPool::~CLocalThreadPool() {
+  Stop();
+  std::deque<_nrx_smart_ptr_t<ITask>> left;
+  {
+    std::lock_guard<std::mutex> lock(queue_mutex_);
+    left.swap(tasks_);
+  }
+  left.clear();  // released outside the lock, like the ones Stop drops
+}
 
 bool CLocalThreadPool::Start(uint32_t threads) {
   if (state_ == kStarted) return true;
@@ -68,9 +76,11 @@ bool CLocalThreadPool::Stop() {
 }
 
 bool CLocalThreadPool::Post(const _nrx_smart_ptr_t<ITask>& task) {
-  if (state_ == kStopped) return false;
   {
+    // Tested under the queue's lock, which Stop takes after setting the flags: a task is
+    // either in the queue that Stop drops, or refused here, never stranded.
     std::lock_guard<std::mutex> lock(queue_mutex_);
+    if (state_ == kStopped || stop_) return false;
     tasks_.push_back(task);
   }
   wake_up_.notify_one();

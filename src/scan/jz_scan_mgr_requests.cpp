@@ -1,5 +1,6 @@
 // Scan requests of the scan manager: building items and tasks, the step callback that
 // moves items between the pools, and completion.
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -391,20 +392,35 @@ void CJzScanMgr::OnScanComplete(IJZScanItem* item, IJzResult* result) {
   }
 }
 
+namespace {
+
+// Delivers on a detached thread, or here when no thread can be started, so the answer is
+// never lost.
+template <class Closure>
+void DeliverDetached(Closure closure) {
+  try {
+    std::thread(closure).detach();
+  } catch (const std::system_error&) {
+    closure();
+  }
+}
+
+}  // namespace
+
 void CJzScanMgr::PostResult(IJzResult* result, ResultFunc done) {
   Results().LogResult(result);
   PostResultClosure closure{std::move(done), result};
   if (result_pool_ && result_pool_->GetState() == kPoolRunning) {
     _nrx_smart_ptr_t<ITask> task;
     // A pool that stops before running the task still delivers, on a thread of its own.
-    MakeObject<CPostResultTask>(task, closure, [closure] { std::thread(closure).detach(); });
+    MakeObject<CPostResultTask>(task, closure, [closure] { DeliverDetached(closure); });
     if (task) {
       result_pool_->Post(task.Get());
       return;
     }
   }
   CLogStream<LOG_ERROR>() << L"start thread pool failed,use local thread\n";
-  std::thread(std::move(closure)).detach();
+  DeliverDetached(std::move(closure));
 }
 
 int CJzScanMgr::OnControlStateChanged(int state) {

@@ -267,9 +267,10 @@ void CJzScanMgr::ReloadEngines() {
 
 void CJzScanMgr::Uninit() {
   if (monitor_) monitor_->Stop();
-  monitor_.reset();
+  // The pools go first: a task they still hold tells the monitor of its end.
   scan_pool_.reset();
   batch_pool_.reset();
+  monitor_.reset();
   // Requests waiting for a slot go away without one before the limiter goes.
   if (limiter_) limiter_->Shutdown();
   limiter_.reset();
