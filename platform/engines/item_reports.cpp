@@ -3,20 +3,15 @@
 #include <memory>
 #include <vector>
 
+#include "jz_item_keys.h"
 #include "result_bag.h"
 
 namespace engines {
 
 namespace {
 
-// Keys of the bundles that travel on items.
-constexpr char kVirusName[] = "virus_name";
-constexpr char kRiskOrder[] = "risk_order";
-constexpr char kRiskClass[] = "risk_class";
-constexpr char kScannerId[] = "scanner_id";
-constexpr char kThreatVirus[] = "threat_virus";
-constexpr char kIsSubstreamVirus[] = "is_substream_virus";
-constexpr char kFileName[] = "file_name";
+// The keys of the bundles that travel on items, shared with the library.
+using namespace item_keys;
 
 struct ReleaseBag {
   void operator()(IASBundle* bag) const { bag->Release(); }

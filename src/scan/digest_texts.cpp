@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "base/nrx_smart_ptr.h"
-#include "scan/item_keys.h"
+#include "jz_item_keys.h"
 
 namespace {
 

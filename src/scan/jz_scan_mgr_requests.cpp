@@ -15,7 +15,7 @@
 #include "jz_scanner.h"
 #include "scan/control_state.h"
 #include "scan/file_content.h"
-#include "scan/item_keys.h"
+#include "jz_item_keys.h"
 #include "scan/jz_scan_mgr.h"
 #include "scan/net_scan_task.h"
 #include "scan/scan_item.h"

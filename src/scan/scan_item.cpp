@@ -7,7 +7,7 @@
 #include "base/common_bundle.h"
 #include "base/conf_helper.h"
 #include "base/single_instance.h"
-#include "scan/item_keys.h"
+#include "jz_item_keys.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "hullapi/hullapi_string.h"
 #include "nrx_base.h"
 #include "scan/handle_result_helper.h"
-#include "scan/item_keys.h"
+#include "jz_item_keys.h"
 #include "scan/scan_failure_mark.h"
 #include "scan/scan_item.h"
 #include "scan/virus_class_seam.h"

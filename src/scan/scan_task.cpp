@@ -6,7 +6,7 @@
 #include "base/single_instance.h"
 #include "scan/calc_scan_item_info.h"
 #include "scan/control_state.h"
-#include "scan/item_keys.h"
+#include "jz_item_keys.h"
 #include "scan/jz_scan_mgr.h"
 #include "scan/scan_failure_mark.h"
 #include "scan/scan_item.h"

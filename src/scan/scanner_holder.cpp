@@ -7,7 +7,7 @@
 #include "base/logger.h"
 #include "base/nrx_smart_ptr.h"
 #include "hullapi/hullapi_string.h"
-#include "scan/item_keys.h"
+#include "jz_item_keys.h"
 
 namespace {
 

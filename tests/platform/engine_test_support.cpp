@@ -7,7 +7,7 @@
 #include "base/module_object.h"
 #include "base/stream_by_bapi.h"
 #include "base/xml_accessors.h"
-#include "scan/item_keys.h"
+#include "jz_item_keys.h"
 #include "scan/load_xml_root.h"
 
 namespace engine_test {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine_test_support.h"
-#include "scan/item_keys.h"
+#include "jz_item_keys.h"
 
 namespace engine_test {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine_test_support.h"
-#include "scan/item_keys.h"
+#include "jz_item_keys.h"
 
 namespace engine_test {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "base/bundle_accessors.h"
 #include "base/common_bundle.h"
-#include "scan/item_keys.h"
+#include "jz_item_keys.h"
 
 namespace {
 

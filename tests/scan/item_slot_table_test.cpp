@@ -11,7 +11,7 @@
 #include "base/stream_by_bapi.h"
 #include "item_slot_probe.h"
 #include "item_test_support.h"
-#include "scan/item_keys.h"
+#include "jz_item_keys.h"
 
 namespace {
 

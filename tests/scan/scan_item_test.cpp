@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "item_test_support.h"
-#include "scan/item_keys.h"
+#include "jz_item_keys.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "item_test_support.h"
-#include "scan/item_keys.h"
+#include "jz_item_keys.h"
 #include "scan/scan_result_helper.h"
 
 namespace testing_support {

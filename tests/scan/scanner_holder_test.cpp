@@ -10,7 +10,7 @@
 
 #include "../base/log_capture.h"
 #include "base/common_bundle.h"
-#include "scan/item_keys.h"
+#include "jz_item_keys.h"
 #include "scan/scan_item.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The keys of the property bags that travel on scan items, between the pipeline and the
 // engine plug-ins. Each comment gives the value's type and the default a reader uses.
-#ifndef SCAN_ITEM_KEYS_H_
-#define SCAN_ITEM_KEYS_H_
+#ifndef JZ_ITEM_KEYS_H_
+#define JZ_ITEM_KEYS_H_
 
 namespace item_keys {
 
@@ -36,4 +36,4 @@ inline constexpr char kSubstreamHandleRet[] = "substream_handle_ret";  // int32,
 
 }  // namespace item_keys
 
-#endif  // SCAN_ITEM_KEYS_H_
+#endif  // JZ_ITEM_KEYS_H_
