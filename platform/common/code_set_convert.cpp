@@ -2,12 +2,95 @@
 
 #include <iconv.h>
 
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
+
 namespace standin {
+namespace {
+
+const iconv_t kNoDescriptor = reinterpret_cast<iconv_t>(-1);
+
+// Opening a descriptor looks the converter up each time and costs far more than a short
+// conversion, so descriptors that finished a conversion are kept per direction and lent to
+// the next one. A descriptor serves one conversion at a time; each is reset before use.
+class DescriptorCache {
+ public:
+  ~DescriptorCache() {
+    gone_ = true;
+    for (auto& entry : idle_) {
+      for (iconv_t descriptor : entry.second) iconv_close(descriptor);
+    }
+  }
+
+  static bool Gone() { return gone_; }
+
+  iconv_t Take(const char* from, const char* to) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      auto found = idle_.find(Direction(from, to));
+      if (found != idle_.end() && !found->second.empty()) {
+        iconv_t descriptor = found->second.back();
+        found->second.pop_back();
+        iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
+        return descriptor;
+      }
+    }
+    return iconv_open(to, from);
+  }
+
+  void Give(const char* from, const char* to, iconv_t descriptor) {
+    try {
+      std::lock_guard<std::mutex> lock(mutex_);
+      idle_[Direction(from, to)].push_back(descriptor);
+    } catch (...) {
+      iconv_close(descriptor);  // no room to keep it
+    }
+  }
+
+ private:
+  using Direction = std::pair<std::string, std::string>;
+
+  std::mutex mutex_;
+  std::map<Direction, std::vector<iconv_t>> idle_;
+
+  // Set once the cache is destroyed at exit or unload; conversions then open and close
+  // their own descriptors. A plain atomic stays valid after every destructor has run.
+  static std::atomic<bool> gone_;
+};
+
+std::atomic<bool> DescriptorCache::gone_{false};
+
+DescriptorCache& Descriptors() {
+  static DescriptorCache cache;
+  return cache;
+}
+
+iconv_t TakeDescriptor(const char* from, const char* to) {
+  return DescriptorCache::Gone() ? iconv_open(to, from) : Descriptors().Take(from, to);
+}
+
+void GiveDescriptor(const char* from, const char* to, iconv_t descriptor) {
+  if (DescriptorCache::Gone()) {
+    iconv_close(descriptor);
+  } else {
+    Descriptors().Give(from, to, descriptor);
+  }
+}
+
+}  // namespace
 
 long ConvertCodeSet(const char* from, const char* to, const void* in, size_t in_bytes, void* out,
                     size_t out_bytes) {
-  iconv_t descriptor = iconv_open(to, from);
-  if (descriptor == reinterpret_cast<iconv_t>(-1)) {
+  iconv_t descriptor = kNoDescriptor;
+  try {
+    descriptor = TakeDescriptor(from, to);
+  } catch (...) {
+    return -1;  // out of memory; nothing may throw across the library boundary
+  }
+  if (descriptor == kNoDescriptor) {
     return -1;
   }
   // iconv's interface takes a non-const input pointer but does not write through it.
@@ -17,7 +100,7 @@ long ConvertCodeSet(const char* from, const char* to, const void* in, size_t in_
   bool converted = iconv(descriptor, &in_next, &in_bytes, &out_next, &out_left) != size_t(-1);
   // Emits the closing shift sequence of a stateful code set; none of ours has one.
   converted = converted && iconv(descriptor, nullptr, nullptr, &out_next, &out_left) != size_t(-1);
-  iconv_close(descriptor);
+  GiveDescriptor(from, to, descriptor);
   return converted ? static_cast<long>(out_bytes - out_left) : -1;
 }
 

@@ -1,5 +1,5 @@
-// Conversions between code sets through iconv, one descriptor per call, so they are safe
-// for concurrent use.
+// Conversions between code sets through iconv, each on a descriptor of its own at a time,
+// so they are safe for concurrent use.
 #ifndef PLATFORM_COMMON_CODE_SET_CONVERT_H_
 #define PLATFORM_COMMON_CODE_SET_CONVERT_H_
 

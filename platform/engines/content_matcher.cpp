@@ -20,7 +20,9 @@ const BytePattern* FindPattern(const SignatureSet& signatures, const std::string
 
 MatchResult MatchContent(const SignatureSet& signatures, const BlockReader& read,
                          const ScanControl& control) {
-  const auto block = std::make_unique<uint8_t[]>(kBlockBytes);
+  // Not value-initialised: zeroing a whole block per scan would cost more than reading a
+  // small content.
+  const std::unique_ptr<uint8_t[]> block(new uint8_t[kBlockBytes]);
   // The last longest_pattern - 1 bytes seen, then the new block: a pattern that straddles
   // two blocks lies whole in the window.
   std::string window;

@@ -27,4 +27,9 @@ void EngineCore::Journal(const char* event, const std::string& detail) const noe
   }
 }
 
+bool EngineCore::Journaling() const {
+  const std::shared_ptr<const EngineSetup> current = setup();
+  return current != nullptr && !current->settings.journal_path.empty();
+}
+
 }  // namespace engines

@@ -47,6 +47,9 @@ class EngineCore {
   // be made is lost: the journal serves tests only. (A number's std::to_string fits the
   // short-string buffer, so making such a detail cannot throw either.)
   void Journal(const char* event, const std::string& detail = {}) const noexcept;
+  // Whether the current set-up keeps a journal; callers test it before they spend time on
+  // a detail that would only be thrown away.
+  bool Journaling() const;
 
  private:
   const EngineKind& kind_;

@@ -20,6 +20,9 @@ void AppendJournalLine(const std::string& path, const std::string& line) {
 std::string JournalText(const wchar_t* text) {
   if (text == nullptr) return "(null)";
   std::string utf8;
+  // Whole texts convert in one call; only a text holding a bad value goes by character.
+  if (standin::WideToUtf8(text, &utf8)) return utf8;
+  utf8.clear();
   for (; *text != L'\0'; ++text) {
     std::string piece;
     utf8 += standin::WideToUtf8(std::wstring(1, *text), &piece) ? piece : "?";

@@ -15,6 +15,7 @@ ScannerEngine::~ScannerEngine() {
 
 HRESULT ScannerEngine::SetOption(const wchar_t* key, const wchar_t* value) {
   if (key == nullptr) return NRX_E_INVALIDARG;
+  if (!core_->Journaling()) return NRX_S_OK;
   try {
     core_->Journal("option", JournalText(key) + "=" + JournalText(value));
   } catch (...) {

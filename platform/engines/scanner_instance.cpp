@@ -20,13 +20,15 @@ bool IsAddressProperty(const wchar_t* key) {
 
 HRESULT ScannerInstance::SetProperty(const wchar_t* key, const wchar_t* value) {
   if (key == nullptr) return NRX_E_INVALIDARG;
-  try {
-    // An address is journaled only as present or not: its value means nothing to a reader.
-    const std::string shown =
-        IsAddressProperty(key) ? (value == nullptr ? "null" : "set") : JournalText(value);
-    core_->Journal("property", JournalText(key) + "=" + shown);
-  } catch (...) {
-    // The journal line is lost; the property is still taken.
+  if (core_->Journaling()) {
+    try {
+      // An address is journaled only as present or not: its value means nothing to a reader.
+      const std::string shown =
+          IsAddressProperty(key) ? (value == nullptr ? "null" : "set") : JournalText(value);
+      core_->Journal("property", JournalText(key) + "=" + shown);
+    } catch (...) {
+      // The journal line is lost; the property is still taken.
+    }
   }
   if (std::wcscmp(key, JZ_PROP_CONTROL_STATE) == 0) {
     using StatePointer = std::shared_ptr<JzMainEngineKey::_JzControlState>;
