@@ -10,9 +10,11 @@ namespace jzscan {
 namespace {
 
 constexpr unsigned kDefaultInFlight = 16;
-constexpr char kUsage[] = "usage: jzscan [--config FILE] [--mem] [--async[=N]] [--json] PATH...\n";
+constexpr char kUsage[] =
+    "usage: jzscan [--config FILE] [--mem] [--async[=N]] [--json] PATH...\n"
+    "       jzscan --types PATH...\n";
 
-enum OptionId { kConfig = 1, kMemory, kAsync, kJson };
+enum OptionId { kConfig = 1, kMemory, kAsync, kJson, kTypes };
 
 std::optional<Options> UsageError(const char* reason, const char* detail) {
   std::fprintf(stderr, "jzscan: %s%s\n%s", reason, detail, kUsage);
@@ -31,11 +33,14 @@ std::optional<unsigned> ParseCount(const char* text) {
 }  // namespace
 
 std::optional<Options> ParseCommandLine(int argc, char** argv) {
+  // clang-format off
   static const option kOptions[] = {{"config", required_argument, nullptr, kConfig},
                                     {"mem", no_argument, nullptr, kMemory},
                                     {"async", optional_argument, nullptr, kAsync},
                                     {"json", no_argument, nullptr, kJson},
+                                    {"types", no_argument, nullptr, kTypes},
                                     {nullptr, 0, nullptr, 0}};
+  // clang-format on
   Options options;
   opterr = 0;  // the messages below name the program and end with the usage line
   for (int id; (id = getopt_long(argc, argv, ":", kOptions, nullptr)) != -1;) {
@@ -58,6 +63,9 @@ std::optional<Options> ParseCommandLine(int argc, char** argv) {
       case kJson:
         options.json = true;
         break;
+      case kTypes:
+        options.types = true;
+        break;
       case ':':
         return UsageError("missing value of ", argv[optind - 1]);
       default: {
@@ -69,6 +77,9 @@ std::optional<Options> ParseCommandLine(int argc, char** argv) {
   }
   options.paths.assign(argv + optind, argv + argc);
   if (options.paths.empty()) return UsageError("nothing to scan", "");
+  if (options.types &&
+      (!options.config.empty() || options.memory || options.in_flight != 0 || options.json))
+    return UsageError("--types takes no other option", "");
   return options;
 }
 

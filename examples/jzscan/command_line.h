@@ -14,6 +14,7 @@ struct Options {
   bool memory = false;     // scan each file's bytes as a memory buffer
   unsigned in_flight = 0;  // asynchronous requests kept in flight; 0 scans synchronously
   bool json = false;       // one JSON object per item instead of text lines
+  bool types = false;      // print each file's type id instead of scanning; no other option
   std::vector<std::string> paths;
 };
 

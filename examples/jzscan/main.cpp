@@ -1,8 +1,10 @@
 // jzscan: scans files and directories with libjzsdk and prints what it finds.
 //
 //   jzscan [--config FILE] [--mem] [--async[=N]] [--json] PATH...
+//   jzscan --types PATH...
 //
-// Exit status: 0 nothing found, 1 something found, 2 an error.
+// Exit status: 0 nothing found, 1 something found, 2 an error. With --types it prints
+// "PATH: ID" (the file-type id, -1 for none) for each file and exits 0, or 2 on an error.
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -14,11 +16,13 @@
 #include "report.h"
 #include "sync_scanner.h"
 #include "tree_walk.h"
+#include "type_listing.h"
 
 namespace jzscan {
 namespace {
 
 int Run(const Options& options) {
+  if (options.types) return ListFileTypes(options.paths);
   const std::string config = options.config.empty() ? DefaultConfigPath() : options.config;
   if (config.empty()) {
     std::fputs("jzscan: the SDK root cannot be found; name a configuration with --config\n",

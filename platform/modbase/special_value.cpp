@@ -1,6 +1,7 @@
 #include "special_value.h"
 
 #include <cwchar>
+#include <mutex>
 
 #include "sdk_root.h"
 
@@ -14,24 +15,6 @@ std::wstring UnderRoot(const std::wstring& root, const wchar_t* directory) {
 
 const wchar_t* TextOrNull(const std::wstring& text) {
   return text.empty() ? nullptr : text.c_str();
-}
-
-const wchar_t* FileExtension(const wchar_t* path) {
-  if (path == nullptr) {
-    return nullptr;
-  }
-  // Per thread, so concurrent queries do not overwrite each other's answer. Its destructor
-  // runs at thread exit; nothing asks for an extension after that.
-  thread_local std::wstring extension;
-  const wchar_t* slash = std::wcsrchr(path, L'/');
-  const wchar_t* name = slash == nullptr ? path : slash + 1;
-  const wchar_t* dot = std::wcsrchr(name, L'.');
-  try {
-    extension.assign(dot == nullptr ? L"" : dot + 1);
-  } catch (...) {
-    return nullptr;  // out of memory; nothing may throw across the library boundary
-  }
-  return extension.c_str();
 }
 
 }  // namespace
@@ -67,6 +50,22 @@ const wchar_t* SpecialValue::GetValue(uint32_t id, const void* argument) {
       return FileExtension(static_cast<const wchar_t*>(argument));
     default:
       return nullptr;
+  }
+}
+
+const wchar_t* SpecialValue::FileExtension(const wchar_t* path) {
+  if (path == nullptr) {
+    return nullptr;
+  }
+  const wchar_t* slash = std::wcsrchr(path, L'/');
+  const wchar_t* name = slash == nullptr ? path : slash + 1;
+  const wchar_t* dot = std::wcsrchr(name, L'.');
+  try {
+    std::lock_guard<std::mutex> lock(extension_mutex_);
+    extension_.assign(dot == nullptr ? L"" : dot + 1);
+    return extension_.c_str();
+  } catch (...) {
+    return nullptr;  // out of memory; nothing may throw across the library boundary
   }
 }
 

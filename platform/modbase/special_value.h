@@ -3,6 +3,7 @@
 #define PLATFORM_MODBASE_SPECIAL_VALUE_H_
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "nrx_base.h"
@@ -18,10 +19,12 @@ namespace standin {
 //   stay valid while the object lives, and are null while R is unset. The argument of the
 //   directory ids is not used.
 // - GetValue(NRX_SPECIAL_FILE_EXTENSION, path): the text after the last '.' of the path's
-//   last component, empty when there is none, null for a null path. This answer lives in a
-//   per-thread buffer and stays valid only until the next extension query on that thread.
+//   last component, empty when there is none, null for a null path. This answer lives in
+//   the object and stays valid only until its next extension query, so a caller that
+//   shares the object copies the answer before another query can start.
 // - any other id: null.
-// Safe for concurrent use.
+// Safe for concurrent use. (The extension is not kept per thread: the leak checker misreads
+// the dynamic thread-local storage of a dlopen'ed library.)
 class SpecialValue final : public Object<ISpecialValue, IID_ISpecialValue> {
  public:
   SpecialValue();
@@ -34,6 +37,11 @@ class SpecialValue final : public Object<ISpecialValue, IID_ISpecialValue> {
   const std::wstring product_dir_;
   const std::wstring config_dir_;
   const std::wstring log_dir_;
+
+  const wchar_t* FileExtension(const wchar_t* path);
+
+  std::mutex extension_mutex_;
+  std::wstring extension_;  // the last extension answered
 };
 
 }  // namespace standin

@@ -11,9 +11,9 @@
 // request is answered exactly once either way. Safe for concurrent use.
 void RunOnAnswerThread(const std::function<void()>& answer) noexcept;
 
-// Waits until no answer thread runs, at most `limit`; true when none runs. A thread is
-// counted until just before it ends, so the library's code is left right after the count
-// drops. Safe for concurrent use.
+// Waits until no answer thread runs, at most `limit`; true when none runs. Called on an
+// answer thread, it waits for the others only. A thread is counted until just before it
+// ends, so the library's code is left right after the count drops. Safe for concurrent use.
 bool WaitForAnswerThreads(std::chrono::milliseconds limit) noexcept;
 
 #endif  // API_ANSWER_THREADS_H_

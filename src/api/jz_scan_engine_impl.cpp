@@ -70,7 +70,6 @@ long CJzScanEngineImpl::InitLocked(const char* config) {
 void CJzScanEngineImpl::Release() {
   Uninit();
   delete this;
-  if (live_objects == 0) WaitForAnswerThreads(kAnswerThreadWait);
 }
 
 void CJzScanEngineImpl::Uninit() noexcept {
@@ -87,6 +86,9 @@ void CJzScanEngineImpl::Uninit() noexcept {
       pipeline.RemoveUser(this);
       scan_mgr_ = nullptr;
     }
+    // The last object waits for the answers still on their way, before the base library
+    // whose pool holds their results can go.
+    if (live_objects == 1) WaitForAnswerThreads(kAnswerThreadWait);
     if (holds_base_) {
       UninitBase();
       holds_base_ = false;

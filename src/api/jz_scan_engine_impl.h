@@ -34,7 +34,8 @@ class CJzScanEngineImpl final : public IJzScanEngineEx, public ISDKUpdateCallbac
   // the property store cannot be made; 2 the scan manager is missing or cannot start.
   long Init(const char* config) override;
   // Uninit, then deletes the object; the release of the last scan engine object also waits
-  // (at most a few seconds) for the threads that still deliver answers.
+  // (at most a few seconds) for the threads that still deliver answers, before the base
+  // library goes.
   void Release() override;
   // Has no effect.
   void SetProperty(const char* key, const char* value) override;

@@ -3,6 +3,9 @@
 // else, so a test can replace the whole file at link time.
 #include "api/pipeline_seam.h"
 
+#include <new>
+
+#include "api/jz_file_recognition_impl.h"
 #include "base/single_instance.h"
 #include "scan/control_state.h"
 #include "scan/jz_scan_mgr.h"
@@ -87,9 +90,11 @@ void ResetSettingCfg() {
   if (CJzSettingCfg* profile = Existing<CJzSettingCfg>()) profile->Reset();
 }
 
-// The handling and file-type recognition objects are not built yet: their creation answers
-// null, as when an allocation fails.
+// The handling object is not built yet: its creation answers null, as when an allocation
+// fails.
 IJzHandleEx* NewHandleObject() { return nullptr; }
-IJZFileRecognition* NewFileRecognitionObject() { return nullptr; }
+IJZFileRecognition* NewFileRecognitionObject() {
+  return new (std::nothrow) CJzFileRecognitionImpl();
+}
 
 }  // namespace pipeline_seam

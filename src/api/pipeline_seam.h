@@ -1,10 +1,9 @@
-// The calls that the scan engine object and the exported functions make into parts of the
-// library that do not exist yet: the scan manager, the control state, the update manager,
-// the result log, the engine profile, and the handling and file-type recognition objects.
-// Each function names the call it stands for and answers, until that part is built, as
-// stated here; then its body becomes that call. Nothing here pretends to scan: without a
-// scan manager the scan engine object never becomes initialised, so every scan is answered
-// with "Initialization failure" (status 2).
+// Every call that the scan engine object and the exported functions make into the rest of
+// the library: the scan manager, the control state, the update manager, the result log,
+// the engine profile, and the handling and file-type recognition objects. One file holds
+// them all so that the front object's unit tests can replace the whole pipeline at link
+// time. Each function names the call it stands for; the parts not built yet (the update
+// manager and the handling object) answer as stated here.
 #ifndef API_PIPELINE_SEAM_H_
 #define API_PIPELINE_SEAM_H_
 
@@ -24,37 +23,29 @@ using ResultDone = std::function<void(IJzResult*)>;
 
 // --- Scan manager (`Base::single_instance<CJzScanMgr>`) ---
 
-// The scan manager singleton: null, there is none yet, so the scan engine's Init answers 2
-// and none of the scan manager calls below is reached.
+// The scan manager singleton; null when it cannot be made (out of memory, or a teardown).
 CJzScanMgr* ScanMgrInstance();
-// CJzScanMgr::Init: false.
+// CJzScanMgr::Init, Uninit and ReloadEngines.
 bool ScanMgrInit(CJzScanMgr* manager);
-// CJzScanMgr::Uninit: nothing.
 void ScanMgrUninit(CJzScanMgr* manager);
-// CJzScanMgr::ReloadEngines: nothing.
 void ScanMgrReloadEngines(CJzScanMgr* manager);
-// CJzScanMgr::SetSDKCallBack on the singleton (event 2): nothing.
+// CJzScanMgr::SetSDKCallBack on the singleton (event 2), when there is one.
 void ScanMgrSetSDKCallBack(ISDKMainCallback* callback);
-// CJzScanMgr::SyncScanFile / SyncScanMem / SyncScan (process requests): the
-// initialisation-failure result (status 2) for the path ("mem" for a buffer, "" for a
-// process), or null when memory runs out.
+// CJzScanMgr::SyncScanFile / SyncScanMem / SyncScan (request records).
 IJzResult* ScanMgrSyncScanFile(CJzScanMgr* manager, const char* path);
 IJzResult* ScanMgrSyncScanMem(CJzScanMgr* manager, const void* buffer, unsigned length);
 IJzResult* ScanMgrSyncScan(CJzScanMgr* manager, IJzScanInfo* request);
-// CJzScanMgr::ASyncScanFile / ASyncScanMem / ASyncScan (process requests): `done` gets the
-// same result as the synchronous twin, at once.
+// CJzScanMgr::ASyncScanFile / ASyncScanMem / ASyncScan: `done` is called exactly once.
 void ScanMgrASyncScanFile(CJzScanMgr* manager, const char* path, ResultDone done);
 void ScanMgrASyncScanMem(CJzScanMgr* manager, const void* buffer, unsigned length, ResultDone done);
 void ScanMgrASyncScan(CJzScanMgr* manager, IJzScanInfo* request, ResultDone done);
 
 // --- Control state (`Base::single_instance<CControlState>`) ---
 
-// CControlState::Init: succeeds; there is no cloud query client yet.
+// CControlState::Init, GetState (0 when there is no control state), SetState,
+// SetSDKCallBack (event 1), AddObserver (the scan manager's observer part) and Uninit.
 void ControlStateInit();
-// CControlState::GetState: 0, scanning is never stopped.
 int ControlStateGetState();
-// CControlState::SetState, SetSDKCallBack (event 1), AddObserver (the scan manager's
-// observer part) and Uninit: nothing.
 void ControlStateSetState(int state);
 void ControlStateSetSDKCallBack(ISDKMainCallback* callback);
 void ControlStateAddObserver(CJzScanMgr* manager);
@@ -75,16 +66,17 @@ void UpdateManageUninit();
 
 // --- Result log and engine profile ---
 
-// CScanResultHelper::LogResult: nothing.
+// CScanResultHelper::LogResult.
 void LogScanResult(IJzResult* result);
-// CJzSettingCfg::Reset on the profile singleton: nothing.
+// CJzSettingCfg::Reset on the profile singleton.
 void ResetSettingCfg();
 
 // --- Handling and file-type recognition objects ---
 
-// A new handling object / recognition object: null, as when its allocation fails, so
-// GetInstance leaves the kind absent (answering 0) and CreateInstance answers 1.
+// A new handling object: null, as when its allocation fails, so GetInstance leaves the kind
+// absent (answering 0) and CreateInstance answers 1.
 IJzHandleEx* NewHandleObject();
+// A new CJzFileRecognitionImpl, not initialised; null when its allocation fails.
 IJZFileRecognition* NewFileRecognitionObject();
 
 }  // namespace pipeline_seam

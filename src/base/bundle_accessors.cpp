@@ -1,7 +1,5 @@
 #include "base/bundle_accessors.h"
 
-#include "base/memory_pool.h"
-
 namespace {
 
 bool UsableKey(IASBundle* bag, const char* key) {
@@ -36,16 +34,18 @@ bool ReadBundleWString(IASBundle* bag, const char* key, std::wstring& out) {
   if (!UsableKey(bag, key)) return false;
   uint32_t length = 0;
   if (bag->GetWString(key, nullptr, &length) != NRX_S_BUFFER_TOO_SMALL || length == 0) return false;
-  void* block = NrxBase::PoolAlloc(length);
-  if (block == nullptr) return false;
-  auto* text = static_cast<wchar_t*>(block);
-  bool read = bag->GetWString(key, text, &length) == NRX_S_OK && length >= sizeof(wchar_t) &&
-              text[length / sizeof(wchar_t) - 1] == L'\0';
   try {
-    if (read) out.assign(text);
+    // A heap buffer, not a pooled block: reading a value must not fail where the pool is
+    // short, or a text that is there would read as absent.
+    std::wstring text(length / sizeof(wchar_t) + 1, L'\0');
+    if (bag->GetWString(key, &text[0], &length) != NRX_S_OK || length < sizeof(wchar_t) ||
+        text[length / sizeof(wchar_t) - 1] != L'\0') {
+      return false;
+    }
+    text.resize(length / sizeof(wchar_t) - 1);
+    out.swap(text);
+    return true;
   } catch (...) {
-    read = false;  // out keeps its old text
+    return false;  // out keeps its old text
   }
-  NrxBase::memory_pool::Free(block);
-  return read;
 }

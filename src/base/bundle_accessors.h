@@ -17,7 +17,7 @@ int64_t GetBundleInt64(IASBundle* bag, const char* key, int fallback);
 // is answered as empty, not as the fallback.
 std::wstring GetBundleWString(IASBundle* bag, const char* key, const wchar_t* fallback);
 // The key's wide text into `out`: false, with `out` untouched, for a null bag or key, an
-// absent key or one of another type, or when no buffer can be had.
+// absent key or one of another type, or when no heap memory can be had.
 bool ReadBundleWString(IASBundle* bag, const char* key, std::wstring& out);
 
 #endif  // BASE_BUNDLE_ACCESSORS_H_

@@ -82,9 +82,10 @@ void CPublicHelper::ReleaseObjects() {
   special_value_.Release();
 }
 
-const wchar_t* CPublicHelper::QueryFileExtension(const wchar_t* path) {
+std::wstring CPublicHelper::QueryFileExtension(const wchar_t* path) {
   std::lock_guard<std::mutex> lock(mutex_);
-  return special_value_ ? special_value_->GetFileExtension(path) : nullptr;
+  const wchar_t* extension = special_value_ ? special_value_->GetFileExtension(path) : nullptr;
+  return extension != nullptr ? std::wstring(extension) : std::wstring();
 }
 
 void* CPublicHelper::GetProcAddress(void* handle, const char* name) {

@@ -23,9 +23,11 @@ class CPublicHelper {
   // (`marker` lies inside it): 0 once initialised, -1 on failure (a later call tries
   // again). Safe for concurrent use.
   int Init(const void* marker);
-  // The extension of a path, as the base library answers it; null before Init succeeded
-  // far enough to hold the value object.
-  const wchar_t* QueryFileExtension(const wchar_t* path);
+  // The extension of a path, as the base library answers it, copied while the lock is
+  // held: the library may reuse its text for the next query, so every caller gets its own.
+  // Empty when there is none, and before Init succeeded far enough to hold the value
+  // object. Safe for concurrent use.
+  std::wstring QueryFileExtension(const wchar_t* path);
   // A symbol of a library handle; null for a null handle or name, or when not found.
   static void* GetProcAddress(void* handle, const char* name);
 

@@ -3,6 +3,7 @@
 #ifndef SCAN_JZ_SCAN_MGR_H_
 #define SCAN_JZ_SCAN_MGR_H_
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -77,6 +78,9 @@ class CJzScanMgr final : public ISCanCallBack, public IControlObserver {
 
   // The engine loaded under `id`, not counted; null when none is.
   IJzScanner* FindEngine(int32_t id) const;
+  // True from the start of Uninit to the next Init: work still running ends as stopped,
+  // and a task waiting for an engine instance stops waiting.
+  bool IsShuttingDown() const { return shutting_down_.load(); }
   // The loaded engine ids, ascending.
   const std::vector<unsigned>& GetEngineIds() const { return engine_ids_; }
   // Address of the archive-filter pointer, passed to the engines as a property value.
@@ -149,6 +153,7 @@ class CJzScanMgr final : public ISCanCallBack, public IControlObserver {
   std::vector<unsigned> engine_ids_;
   std::unique_ptr<CThreadTaskMonitor> monitor_;
   std::shared_ptr<CFileTypeJudge> file_type_judge_;
+  std::atomic<bool> shutting_down_{false};
 };
 
 #endif  // SCAN_JZ_SCAN_MGR_H_

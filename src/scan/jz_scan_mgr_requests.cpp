@@ -1,9 +1,9 @@
 // Scan requests of the scan manager: building items and tasks, the step callback that
 // moves items between the pools, and completion.
-#include <system_error>
-#include <thread>
 #include <utility>
 
+#include "api/answer_threads.h"
+#include "api/get_file_info.h"
 #include "base/bundle_accessors.h"
 #include "base/common_bundle.h"
 #include "base/conf_helper.h"
@@ -12,10 +12,11 @@
 #include "base/single_instance.h"
 #include "base/task_limiter.h"
 #include "hullapi/hullapi_string.h"
+#include "jz_item_keys.h"
 #include "jz_scanner.h"
 #include "scan/control_state.h"
 #include "scan/file_content.h"
-#include "jz_item_keys.h"
+#include "scan/file_type_judge.h"
 #include "scan/jz_scan_mgr.h"
 #include "scan/net_scan_task.h"
 #include "scan/scan_item.h"
@@ -47,6 +48,18 @@ constexpr wchar_t kItemName[] = L"diskfile";
 // A synchronous scan runs entirely on its caller's thread, so a stop reported for it is
 // noted here and turned into a status-5 answer once its task has run.
 thread_local bool sync_scan_stopped = false;
+
+// The file-type id of a path or a buffer from the recognition service; -1 when unknown or
+// when the service cannot be had.
+int32_t FileTypeOfPath(const std::wstring& path) {
+  CGetFileInfo* recognition = CGetFileInfo::GetInstance();
+  return recognition != nullptr ? recognition->GetType(path.c_str()) : -1;
+}
+
+int32_t FileTypeOfBuffer(const void* data, uint32_t size) {
+  CGetFileInfo* recognition = CGetFileInfo::GetInstance();
+  return recognition != nullptr ? recognition->GetBufferType(data, size) : -1;
+}
 
 CScanResultHelper& Results() { return *Base::single_instance<CScanResultHelper>::instance(); }
 
@@ -88,13 +101,13 @@ int CJzScanMgr::CreateFileScanTask(_nrx_smart_ptr_t<ITask>& task, const char* pa
   // Scanning some other file than the one asked for would be wrong: a path that does not
   // convert fails the request.
   if (wide_path.empty()) return kStatusFailed;
-  int32_t type = scan_mgr_seams::FileTypeOfPath(wide_path);
+  int32_t type = FileTypeOfPath(wide_path);
   if (sdk_callback_ != nullptr &&
       sdk_callback_->OnEvent(kEventItemQueued, static_cast<uint64_t>(static_cast<int64_t>(type)),
                              0) == 1) {
     return kStatusDropped;
   }
-  int32_t file_class = scan_mgr_seams::JudgeFileClass(type, wide_path);
+  int32_t file_class = file_type_judge_->JudgeFileClass(type, wide_path.c_str());
   return BuildTask(task, wide_path, type, file_class, nullptr, 0, done);
 }
 
@@ -102,13 +115,13 @@ int CJzScanMgr::CreateMemScanTask(_nrx_smart_ptr_t<ITask>& task, const void* dat
                                   const ResultFunc& done) {
   // An item without its buffer would be taken for a file named "Mem".
   if (data == nullptr || size == 0) return kStatusFailed;
-  int32_t type = scan_mgr_seams::FileTypeOfBuffer(data, size);
+  int32_t type = FileTypeOfBuffer(data, size);
   if (sdk_callback_ != nullptr &&
       sdk_callback_->OnEvent(kEventItemQueued, static_cast<uint64_t>(static_cast<int64_t>(type)),
                              0) == 1) {
     return kStatusDropped;
   }
-  int32_t file_class = scan_mgr_seams::JudgeFileClass(type, kMemItemPath);
+  int32_t file_class = file_type_judge_->JudgeFileClass(type, kMemItemPath);
   return BuildTask(task, kMemItemPath, type, file_class, data, size, done);
 }
 
@@ -150,7 +163,8 @@ bool CJzScanMgr::BuildScanItem(const std::wstring& path, int32_t type, int32_t f
     CLogStream<LOG_ERROR>() << L"Create CJzFileContent instance failed \n";
     return false;
   }
-  content->SetPath(path.c_str());
+  // An item without its path would be scanned as empty content and answered as safe.
+  if (content->SetPath(path.c_str()) != NRX_S_OK) return false;
   item->SetContent(content.Get());
   item->SetName(kItemName, 8);
   return true;
@@ -164,10 +178,15 @@ bool CJzScanMgr::BuildFileBasicInfo(const std::wstring& path, int32_t type, int3
     CLogStream<LOG_ERROR>() << L"Build[" << path << L"] FileBasicInfo Failed\n";
     return false;
   }
-  basic->SetWString(item_keys::kFilePath, path.c_str());
-  basic->SetInt32(item_keys::kFileClassSdk, file_class);
-  basic->SetInt32(item_keys::kFileType, type);
-  item->SetBasicInfo(basic.Get());
+  // Every attribute must be stored: an item that lost its path or class would be scanned
+  // and answered as some other item.
+  if (basic->SetWString(item_keys::kFilePath, path.c_str()) != NRX_S_OK ||
+      basic->SetInt32(item_keys::kFileClassSdk, file_class) != NRX_S_OK ||
+      basic->SetInt32(item_keys::kFileType, type) != NRX_S_OK ||
+      item->SetBasicInfo(basic.Get()) != NRX_S_OK) {
+    CLogStream<LOG_ERROR>() << L"Build[" << path << L"] FileBasicInfo Failed\n";
+    return false;
+  }
   return true;
 }
 
@@ -398,11 +417,8 @@ namespace {
 // never lost.
 template <class Closure>
 void DeliverDetached(Closure closure) {
-  try {
-    std::thread(closure).detach();
-  } catch (const std::system_error&) {
-    closure();
-  }
+  // Counted, so that the last release of the scan engine waits for it.
+  RunOnAnswerThread(closure);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "jz_scanner.h"
 #include "nrx_base.h"
 #include "scan/calc_scan_item_info.h"
+#include "scan/file_type_judge.h"
 #include "scan/jz_scan_mgr.h"
 #include "scan/scan_mgr_seams.h"
 #include "scan/setting_cfg.h"
@@ -42,11 +43,14 @@ std::wstring MiBToBytes(int32_t mib) {
 
 }  // namespace
 
-CJzScanMgr::CJzScanMgr() : monitor_(std::make_unique<CThreadTaskMonitor>()) {}
+CJzScanMgr::CJzScanMgr()
+    : monitor_(std::make_unique<CThreadTaskMonitor>()),
+      file_type_judge_(std::make_shared<CFileTypeJudge>()) {}
 
 CJzScanMgr::~CJzScanMgr() = default;
 
 bool CJzScanMgr::Init() {
+  shutting_down_ = false;
   // A set-up after a shut-down needs a monitor again. The batch size is read here, when
   // the configuration is loaded, not when the manager was first made.
   if (!monitor_) monitor_ = std::make_unique<CThreadTaskMonitor>();
@@ -72,7 +76,8 @@ bool CJzScanMgr::Init() {
   Conf()->GetMaxScanTaskLimit(limit);
   if (limiter_) limiter_->Shutdown();
   limiter_ = std::make_unique<CTaskLimiter>(limit);
-  scan_mgr_seams::InitFileTypeJudge();
+  // Without archive rules the manager still serves: no file then counts as an archive.
+  file_type_judge_->Init();
   return true;
 }
 
@@ -266,6 +271,9 @@ void CJzScanMgr::ReloadEngines() {
 }
 
 void CJzScanMgr::Uninit() {
+  // First, so that a task waiting for an engine instance ends instead of keeping the pools
+  // below from stopping.
+  shutting_down_ = true;
   if (monitor_) monitor_->Stop();
   // The pools go first: a task they still hold tells the monitor of its end.
   scan_pool_.reset();
@@ -286,7 +294,7 @@ void CJzScanMgr::Uninit() {
   }
   engines_.clear();
   engine_ids_.clear();
-  scan_mgr_seams::UninitFileTypeJudge();
+  file_type_judge_->Uninit();
   if (result_pool_) result_pool_->Stop();
   result_pool_ = nullptr;
 }

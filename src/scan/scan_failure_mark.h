@@ -1,18 +1,18 @@
-// The mark that an engine failed to scan an item, so that the item's result reports the
-// failure (status 1) instead of "safe" when no engine detected it.
+// The marks that an item's scan failed, so that its result reports the failure instead of
+// "safe" when no engine detected it.
 #ifndef SCAN_SCAN_FAILURE_MARK_H_
 #define SCAN_SCAN_FAILURE_MARK_H_
 
+#include <cstdint>
+
 #include "jz_scan_item.h"
 
-// The int32 key, set to 1 in the item's basic information, that records the failure.
-inline constexpr char kSdkScanFailed[] = "sdk_scan_failed";
-
-// Records on `item` that an engine's scan of it failed; the scan tasks call it when an
-// engine answers a failure other than a stop. An item without basic information gets
-// one. False when nothing could be recorded (null item, no memory). Never throws.
+// Records on `item` (an item of this library) that an engine's scan of it failed (status
+// 1); the scan tasks call it when an engine answers a failure other than a stop. False
+// for a null item. Never throws and takes no memory.
 bool MarkScanFailed(IJZScanItem* item) noexcept;
-// True when a failed scan was recorded on `item`; false for a null item.
-bool IsScanFailed(IJZScanItem* item) noexcept;
+// The failure status recorded on `item`: 0 for none (or a null item), 1 when an engine
+// failed, 4 when a report or attribute was lost for want of memory.
+int64_t ScanFailureStatus(IJZScanItem* item) noexcept;
 
 #endif  // SCAN_SCAN_FAILURE_MARK_H_

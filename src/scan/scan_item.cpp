@@ -4,10 +4,12 @@
 #include <new>
 
 #include "base/bundle_accessors.h"
+#include "base/bundle_copy.h"
 #include "base/common_bundle.h"
 #include "base/conf_helper.h"
 #include "base/single_instance.h"
 #include "jz_item_keys.h"
+#include "jzsdk/jzsdk.h"
 
 namespace {
 
@@ -127,14 +129,23 @@ HRESULT CJzScanItem::CopyInto(_nrx_smart_ptr_t<IASBundle>& target, IASBundle* so
   if (source == nullptr) return NRX_E_INVALIDARG;
   if (!target) {
     HRESULT code = CreateASBundle(target.ReleaseAndGetAddressOf());
-    if (NrxFailed(static_cast<uint32_t>(code))) return code;
+    if (NrxFailed(static_cast<uint32_t>(code))) return LostForWantOfMemory();
   }
   // The bag handed back onto itself already is its own copy; emptying it first would
   // lose it.
   if (source == target.Get()) return NRX_S_OK;
   if (replace) target->Clear();
-  source->CopyTo(target.Get());
-  return NRX_S_OK;
+  return CopyBundleEntries(source, target.Get()) ? NRX_S_OK : LostForWantOfMemory();
+}
+
+HRESULT CJzScanItem::LostForWantOfMemory() {
+  RecordFailure(JZ_STATUS_OUT_OF_MEMORY);
+  return NRX_E_OUTOFMEMORY;
+}
+
+void CJzScanItem::RecordFailure(int64_t status) {
+  int64_t none = 0;
+  failure_status_.compare_exchange_strong(none, status);
 }
 
 HRESULT CJzScanItem::SetExtraInfo(IASBundle* source) {
@@ -156,8 +167,12 @@ HRESULT CJzScanItem::AddScannerResult(int32_t engine_id, IASBundle* source) {
   if (entry == nullptr) return kNothing;
   const bool member_report = GetBundleInt32(source, item_keys::kIsSubstreamVirus, 0) != 0;
   _nrx_smart_ptr_t<IASBundle> copy = MakeASBundle();
-  if (!copy) return kNothing;
-  source->CopyTo(copy.Get());
+  // A report that cannot be kept whole is not kept: a verdict without its risk would read
+  // as clean.
+  if (!copy || !CopyBundleEntries(source, copy.Get())) {
+    LostForWantOfMemory();
+    return kNothing;
+  }
   entry->result = copy;
   if (member_report && engine_id == kLocalEngineId && KeepsContainerMembers()) {
     try {

@@ -3,6 +3,7 @@
 #ifndef SCAN_SCAN_ITEM_H_
 #define SCAN_SCAN_ITEM_H_
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -97,12 +98,20 @@ class CJzScanItem
   void SetHandleRet(int32_t ret) { handle_ret_ = ret; }
   int32_t GetHandleRet() const { return handle_ret_; }
 
+  // The status that the item's result reports when no engine detected anything: 0, or
+  // the first failure recorded (1 an engine could not scan it, 4 a report or an attribute
+  // was lost for want of memory). Recording takes no memory, so it cannot fail itself.
+  void RecordFailure(int64_t status);
+  int64_t GetFailureStatus() const { return failure_status_.load(); }
+
  private:
   _SCANNER_INFO_* FindScanner(int32_t id);
   const _SCANNER_INFO_* FindScanner(int32_t id) const;
   // Copies every entry of `source` into `target`, made first when absent; `replace`
-  // empties it before.
-  static HRESULT CopyInto(_nrx_smart_ptr_t<IASBundle>& target, IASBundle* source, bool replace);
+  // empties it before. A copy that runs out of memory records the failure.
+  HRESULT CopyInto(_nrx_smart_ptr_t<IASBundle>& target, IASBundle* source, bool replace);
+  // Records that something was lost for want of memory; answers NRX_E_OUTOFMEMORY.
+  HRESULT LostForWantOfMemory();
 
   void* user_data_ = nullptr;
   uint32_t flags_ = 0;
@@ -119,6 +128,7 @@ class CJzScanItem
   ISCanCallBack* scan_callback_ = nullptr;
   IHandleCallBack* handle_callback_ = nullptr;
   IJzResult* handled_result_ = nullptr;
+  std::atomic<int64_t> failure_status_{0};
 };
 
 #endif  // SCAN_SCAN_ITEM_H_

@@ -1,6 +1,6 @@
-// What the scan manager needs from parts of the library that are not built yet: file-type
-// recognition, the archive-type filter, the machine identifier and process scanning. Each
-// function answers as stated until its part exists; then its body becomes that call.
+// What the scan manager needs from parts of the library that are not built yet: the
+// machine identifier and process scanning. Each answers as stated until its part exists;
+// then it becomes that call.
 #ifndef SCAN_SCAN_MGR_SEAMS_H_
 #define SCAN_SCAN_MGR_SEAMS_H_
 
@@ -16,14 +16,6 @@ inline constexpr wchar_t kDefaultCloudQueryAddr[] = L"cloudquery.jzsdk.invalid:8
 // Status of every process request until process scanning exists: "Method not implemented".
 inline constexpr int64_t kProcessScanStatus = 3;
 
-// File-type recognition of a path or buffer: -1, unknown.
-int32_t FileTypeOfPath(const std::wstring& path);
-int32_t FileTypeOfBuffer(const void* data, uint32_t size);
-// The archive class of a file type: 0, not an archive.
-int32_t JudgeFileClass(int32_t type, const std::wstring& path);
-// Set-up and shut-down of the archive-type filter: nothing to do.
-void InitFileTypeJudge();
-void UninitFileTypeJudge();
 // The machine identifier handed to the cloud engine: empty.
 std::wstring MachineId();
 

@@ -11,12 +11,11 @@
 #include "base/nrx_smart_ptr.h"
 #include "base/single_instance.h"
 #include "hullapi/hullapi_string.h"
+#include "jz_item_keys.h"
 #include "nrx_base.h"
 #include "scan/handle_result_helper.h"
-#include "jz_item_keys.h"
 #include "scan/scan_failure_mark.h"
 #include "scan/scan_item.h"
-#include "scan/virus_class_seam.h"
 
 namespace {
 
@@ -27,7 +26,7 @@ constexpr int32_t kLocalEngineId = 2;
 constexpr int32_t kArchiveClass = 1;  // "file_class_sdk" of an archive
 constexpr char kUnknownMainName[] = "unknown";
 constexpr wchar_t kVirusClassFileId[] = L"file.VirusClass.xml";
-constexpr char kConfigFilePath[] = "config_file_path";
+constexpr wchar_t kClassLanguage[] = L"en-us";
 
 constexpr char kPropFileType[] = "jz_file_type";
 constexpr char kPropPackageWithPass[] = "jz_package_with_pass";
@@ -89,8 +88,10 @@ void CScanResultHelper::LoadVirusClass() {
     if (path == nullptr) return;
     Bag options = MakeASBundle();
     if (!options) return;
-    options->SetWString(kConfigFilePath, path);
-    table_loaded_ = virus_class_seam::LoadVirusClassTable(options.Get());
+    options->SetWString(VirusClass::kConfigFilePath, path);
+    table_loaded_ = !NrxFailed(static_cast<uint32_t>(virus_classes_.Load(options.Get())));
+    // Whatever the load answered: the table's own default language holds only until here.
+    virus_classes_.SetLanguage(kClassLanguage);
   } catch (...) {
     table_loaded_ = false;
   }
@@ -103,6 +104,11 @@ bool CScanResultHelper::IsDetected(IJZScanItem* item) const {
 
 JzResultImpl* CScanResultHelper::MakeScanResult(IJZScanItem* item, bool last_step) const {
   try {
+    // Reports or attributes lost for want of memory leave no verdict to trust, a detection
+    // included: it may lack its name or risk.
+    if (ScanFailureStatus(item) == JZ_STATUS_OUT_OF_MEMORY) {
+      return MakeCleanResult(item, JZ_STATUS_OUT_OF_MEMORY);
+    }
     if (IsDetected(item)) {
       // On the last step an item that only the cloud engine detected takes that
       // engine's own verdict.
@@ -111,7 +117,7 @@ JzResultImpl* CScanResultHelper::MakeScanResult(IJZScanItem* item, bool last_ste
       return MakeDetectedResult(item, use_cloud_result);
     }
     // An item that no engine could scan is not reported as safe.
-    return MakeCleanResult(item, IsScanFailed(item) ? JZ_STATUS_FAILED : JZ_STATUS_SUCCESS);
+    return MakeCleanResult(item, ScanFailureStatus(item));
   } catch (...) {
     return nullptr;
   }
@@ -227,8 +233,13 @@ void CScanResultHelper::CopyProcessInfo(JzResultImpl* result, IASBundle* basic,
 }
 
 std::string CScanResultHelper::MainNameOf(IASBundle* report) const {
+  if (!table_loaded_) return kUnknownMainName;
+  const Bag classified = MakeASBundle();
+  if (!classified) return kUnknownMainName;
+  // Only the main name is taken; a classification that finds no class writes none.
+  virus_classes_.Classify(report, classified.Get(), nullptr);
   std::wstring main_name;
-  if (table_loaded_ && virus_class_seam::ClassifyMainName(report, main_name))
-    return WToUtf8(main_name.c_str());
-  return kUnknownMainName;
+  if (!ReadBundleWString(classified.Get(), VirusClass::kVirusMainName, main_name))
+    return kUnknownMainName;
+  return WToUtf8(main_name.c_str());
 }

@@ -10,6 +10,7 @@
 #include "jz_bundle.h"
 #include "jz_scan_item.h"
 #include "jzsdk/jzsdk.h"
+#include "scan/virus_class_mgr.h"
 
 // Builds results from the bundles of scan items: the verdict, hashes, names, the engine
 // that reported, the "jz_" properties and, for archives, one sub-result per infected
@@ -47,11 +48,15 @@ class CScanResultHelper {
   void AddMemberResults(IJZScanItem* item, JzResultImpl* result) const;
   static void CopyHashes(IJZScanItem* item, JzResultImpl* result);
   static void CopyProcessInfo(JzResultImpl* result, IASBundle* basic, bool with_module_name);
-  // The main name of the class of `report`: "unknown" without a table or a class.
+  // The main name ("VIRUS_MAIN_NAME") of the class of `report`: "unknown" without a table
+  // or a class.
   std::string MainNameOf(IASBundle* report) const;
+  // Loads "file.VirusClass.xml" of the installation and sets the table's language to
+  // "en-us", in which every main name is classified.
   void LoadVirusClass();
 
   bool table_loaded_ = false;  // the virus-class table loaded at construction
+  VirusClass::CVirusClassMgr virus_classes_;
 };
 
 #endif  // SCAN_SCAN_RESULT_HELPER_H_

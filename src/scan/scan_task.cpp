@@ -4,9 +4,9 @@
 #include "base/conf_helper.h"
 #include "base/logger.h"
 #include "base/single_instance.h"
+#include "jz_item_keys.h"
 #include "scan/calc_scan_item_info.h"
 #include "scan/control_state.h"
-#include "jz_item_keys.h"
 #include "scan/jz_scan_mgr.h"
 #include "scan/scan_failure_mark.h"
 #include "scan/scan_item.h"
@@ -42,7 +42,9 @@ CScanTask::~CScanTask() {
 
 bool CScanTask::IsScanStopped() {
   CControlState* state = Base::single_instance<CControlState>::instance();
-  return state != nullptr && state->GetState() == 2;
+  if (state != nullptr && state->GetState() == 2) return true;
+  CJzScanMgr* manager = Base::single_instance<CJzScanMgr>::instance();
+  return manager != nullptr && manager->IsShuttingDown();
 }
 
 bool CScanTask::NotifyStep(const _nrx_smart_ptr_t<IJZScanItem>& item, int mode, bool last) {
@@ -140,9 +142,16 @@ bool CScanTask::ScanStep(int32_t id, int mode) {
     case AcquireResult::kLent: {
       if (id == kLocalEngineId) SetLocalEngineProperties(holder);
       IJZScanItem* items[] = {item_.Get()};
-      // A failure answer marks the item so that it is not answered as safe; a stop is answered by
-      // the next step instead.
-      if (holder.Scan(items, 1) < 0 && !IsScanStopped()) MarkScanFailed(item_.Get());
+      if (holder.Scan(items, 1) < 0) {
+        // A scan cut off by a stop is answered as stopped, never as safe (there may be no
+        // later step to do it); any other failure marks the item so that it is not
+        // answered as safe.
+        if (IsScanStopped()) {
+          NotifyStep(item_, 0, true);
+          return false;
+        }
+        MarkScanFailed(item_.Get());
+      }
       break;
     }
     case AcquireResult::kNoEngine:

@@ -118,8 +118,15 @@ void CThreadTaskMonitor::RestartPoolIfNeeded(const std::shared_ptr<TaskInfo>& re
   CLogStream<LOG_INFO>() << L"Start ThreadPool[" << static_cast<const void*>(record.get())
                          << L"],ThreadNum [" << record->thread_count << L"]\n";
   record->running = 0;
-  // A pool of no thread would never run what is posted to it.
-  record->pool->Start(static_cast<uint32_t>(std::max(record->thread_count, 1)));
+  try {
+    // A pool of no thread would never run what is posted to it.
+    record->pool->Start(static_cast<uint32_t>(std::max(record->thread_count, 1)));
+  } catch (const std::exception&) {
+    // The pool stays stopped: it refuses what is posted, and each refused task answers its
+    // item as stopped.
+    CLogStream<LOG_ERROR>() << L"Start ThreadPool[" << static_cast<const void*>(record.get())
+                            << L"] failed\n";
+  }
 }
 
 bool CThreadTaskMonitor::Start() {
@@ -129,7 +136,14 @@ bool CThreadTaskMonitor::Start() {
   if (stopped_) {
     stopped_ = false;
     if (!monitor_thread_) {
-      monitor_thread_ = std::make_unique<std::thread>(&CThreadTaskMonitor::MonitorLoop, this);
+      try {
+        monitor_thread_ = std::make_unique<std::thread>(&CThreadTaskMonitor::MonitorLoop, this);
+      } catch (const std::exception&) {
+        // Without its thread the monitor stays stopped, so cloud steps handed to it are
+        // answered as stopped instead of waiting for a batch that never comes.
+        stopped_ = true;
+        return false;
+      }
     }
   }
   return true;

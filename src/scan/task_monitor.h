@@ -45,7 +45,8 @@ class CThreadTaskMonitor final : public ITaskObserver {
   // Replaces the record of kind 1 or 2; other kinds change nothing. True.
   bool SetPool(int kind, std::shared_ptr<CLocalThreadPool> pool, int thread_count);
   // Restarts whichever pool is stopped or was never started and, when stopped, runs again
-  // with a new monitor thread. True.
+  // with a new monitor thread. True; false, with the monitor still stopped, when its thread
+  // cannot be started. A pool whose threads cannot be started stays stopped.
   bool Start();
   // Ends the monitor thread, drops the pending steps, then stops the batch and scan pools.
   // Does nothing when stopped. True.

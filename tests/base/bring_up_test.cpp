@@ -99,10 +99,14 @@ TEST_F(BringUpTest, ModuleObjectsAnswerTheirCodes) {
 TEST_F(BringUpTest, PublicHelperAnswersExtensionsOnceInitialised) {
   ASSERT_EQ(InitBase(), 1);
   CPublicHelper* helper = CPublicHelper::Instance();
-  EXPECT_EQ(helper->QueryFileExtension(L"/data/sample.ZIP"), nullptr);
+  EXPECT_EQ(helper->QueryFileExtension(L"/data/sample.ZIP"), L"");
   ASSERT_EQ(helper->Init(ModuleMarker()), 0);
   EXPECT_EQ(helper->Init(ModuleMarker()), 0);
-  EXPECT_STREQ(helper->QueryFileExtension(L"/data/sample.ZIP"), L"ZIP");
+  // Each answer is the caller's own: a later query does not change an earlier one.
+  std::wstring first = helper->QueryFileExtension(L"/data/sample.ZIP");
+  EXPECT_EQ(helper->QueryFileExtension(L"/data/other.rar"), L"rar");
+  EXPECT_EQ(first, L"ZIP");
+  EXPECT_EQ(helper->QueryFileExtension(L"/data/no_extension"), L"");
   EXPECT_EQ(CPublicHelper::GetProcAddress(nullptr, "CreateNrxObject"), nullptr);
   void* module = Base::GetModuleHandleByName(NRX_MODULE_BASE);
   EXPECT_NE(CPublicHelper::GetProcAddress(module, "CreateNrxObject"), nullptr);

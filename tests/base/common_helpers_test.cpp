@@ -53,11 +53,12 @@ TEST_F(BundleAccessorsTest, WideTextsFallBackButKeepStoredEmptyTexts) {
   EXPECT_EQ(out, L"");
 }
 
-TEST_F(BundleAccessorsTest, ReadingWithoutAPoolBlockFails) {
+// A text that is there must not read as absent where the pool is short.
+TEST_F(BundleAccessorsTest, ReadingNeedsNoPoolBlock) {
   FailAt(1);
   std::wstring out = L"untouched";
-  EXPECT_FALSE(ReadBundleWString(bag, "wide", out));
-  EXPECT_EQ(out, L"untouched");
+  EXPECT_TRUE(ReadBundleWString(bag, "wide", out));
+  EXPECT_EQ(out, L"wide text");
 }
 
 // An item that answers only its basic-information bag.

@@ -13,6 +13,7 @@
 
 #include "../api/status_text_cases.h"
 #include "../base/standin_access.h"
+#include "api/jz_file_recognition.h"
 #include "jzsdk_library.h"
 #include "record_collector.h"
 
@@ -44,17 +45,21 @@ struct IdCase {
   int get_instance;
   int create_instance;  // 0 an object, 1 none could be made, 3 unknown id
   long init_without_object;
+  void (*release)(void* object);  // how a made object is given back
 };
+
+void ReleaseEngine(void* object) { static_cast<IJzScanEngineEx*>(object)->Release(); }
+void ReleaseRecognition(void* object) { static_cast<IJZFileRecognition*>(object)->Release(); }
 
 TEST_F(BeforeInitTest, ObjectFunctionsAnswerByKindOfId) {
   const IdCase cases[] = {
-      {"engine", &e2e::kScanEngineId, 0, 0, 1},
-      {"engine ex", &e2e::kScanEngineExId, 0, 0, 1},
-      {"handling (not built yet)", &e2e::kHandleId, 0, 1, 1},
-      {"handling ex (not built yet)", &e2e::kHandleExId, 0, 1, 1},
-      {"recognition (not built yet)", &e2e::kRecognitionId, 0, 1, 0},
-      {"unknown", &e2e::kUnknownId, 3, 3, 1},
-      {"missing", nullptr, 3, 3, 1},
+      {"engine", &e2e::kScanEngineId, 0, 0, 1, ReleaseEngine},
+      {"engine ex", &e2e::kScanEngineExId, 0, 0, 1, ReleaseEngine},
+      {"handling (not built yet)", &e2e::kHandleId, 0, 1, 1, nullptr},
+      {"handling ex (not built yet)", &e2e::kHandleExId, 0, 1, 1, nullptr},
+      {"recognition", &e2e::kRecognitionId, 0, 0, 0, ReleaseRecognition},
+      {"unknown", &e2e::kUnknownId, 3, 3, 1, nullptr},
+      {"missing", nullptr, 3, 3, 1, nullptr},
   };
   for (const IdCase& c : cases) {
     lib.Release(c.id);
@@ -64,7 +69,7 @@ TEST_F(BeforeInitTest, ObjectFunctionsAnswerByKindOfId) {
     EXPECT_EQ(lib.CreateInstance(c.id, &out), c.create_instance) << c.name;
     if (c.create_instance == 0) {
       ASSERT_NE(out, nullptr) << c.name;
-      static_cast<IJzScanEngineEx*>(out)->Release();
+      c.release(out);
     } else if (c.create_instance == 1) {
       EXPECT_EQ(out, nullptr) << c.name;
     } else {

@@ -102,7 +102,13 @@ inline std::string LocalEntry(const std::string& extra = "") {
          extra;
 }
 
-inline void WriteProfile(const std::vector<ScannerEntry>& scanners) {
+// The "filetype" section of the profiles below unless a test gives its own.
+inline const std::string kZipArchiveRule =
+    "<archive value=\"\" extinclude=\"zip\" extexclude=\"\"/>";
+
+// A profile of `scanners` whose "filetype" element holds `file_types`.
+inline void WriteProfile(const std::vector<ScannerEntry>& scanners,
+                         const std::string& file_types = kZipArchiveRule) {
   std::ostringstream xml;
   xml << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<profile>\n  <setting/>\n  <scanners>\n";
   for (const auto& scanner : scanners) {
@@ -114,19 +120,21 @@ inline void WriteProfile(const std::vector<ScannerEntry>& scanners) {
   }
   xml << "  </scanners>\n  <dispatchrules><scan><dispatchrule type=\"file\" "
          "subscribe_scanners=\"1,2\"/></scan></dispatchrules>\n"
-         "  <filetype><archive value=\"\" extinclude=\"zip\" extexclude=\"\"/></filetype>\n"
-         "</profile>\n";
+         "  <filetype>"
+      << file_types << "</filetype>\n</profile>\n";
   WriteFile(Conf("JzEngConf.xml"), xml.str());
 }
 
 // Both engines with their definitions and the journal; `delay_ms` slows every scan call
-// of the local engine.
-inline void WriteStandardProfile(int local_delay_ms = 0) {
+// of the local engine; `file_types` as for WriteProfile.
+inline void WriteStandardProfile(int local_delay_ms = 0,
+                                 const std::string& file_types = kZipArchiveRule) {
   std::string journal = " journal=\"journal.txt\"";
   std::string delay =
       local_delay_ms > 0 ? " scan_delay_ms=\"" + std::to_string(local_delay_ms) + "\"" : "";
   WriteProfile({{CloudEntry(), "verdicts=\"cloud_verdicts.txt\"" + journal},
-                {LocalEntry(), "signatures=\"signatures.txt\"" + journal + delay}});
+                {LocalEntry(), "signatures=\"signatures.txt\"" + journal + delay}},
+               file_types);
 }
 
 // Loads settings: some keys of the sample configuration, with `overrides` ("handlerthread"

@@ -79,7 +79,7 @@ TEST_F(ScanResultTest, ADetectedItemTakesTheMergedVerdictAndTheLocalEnginesFlags
   EXPECT_TRUE(result->IsSuccess());
   ExpectHashedFileIdentity(result.get());
   EXPECT_STREQ(result->GetVirusName(), "Trojan.Merged");
-  EXPECT_STREQ(result->GetMainName(), "unknown");  // no virus-class table
+  EXPECT_STREQ(result->GetMainName(), "Trojan");  // the sample table's "Trojan." class
   EXPECT_EQ(result->GetScannerId(), 2u);
   EXPECT_EQ(result->GetHandleStatus(), JZ_STATUS_NOT_HANDLED);
   EXPECT_EQ(IntProperty<int32_t>(result.get(), "jz_file_type"), 7);
@@ -219,11 +219,11 @@ TEST_F(ArchiveResultTest, EachReportedMemberBecomesASubResultInMemberOrder) {
   ASSERT_EQ(result->GetSubResult(1, &second), 0);
   EXPECT_STREQ(first->GetFileName(), "a.exe");
   EXPECT_STREQ(first->GetVirusName(), "Virus.A");
-  EXPECT_STREQ(first->GetMainName(), "unknown");
+  EXPECT_STREQ(first->GetMainName(), "Malware");                // the sample table's default class
   EXPECT_EQ(first->GetStatus(), JZ_STATUS_SUB_HANDLE_SUCCESS);  // handling answer 0
   EXPECT_STREQ(second->GetFileName(), "b.exe");
   EXPECT_STREQ(second->GetVirusName(), "Virus.B");
-  EXPECT_STREQ(second->GetMainName(), "unknown");
+  EXPECT_STREQ(second->GetMainName(), "Malware");
   EXPECT_EQ(second->GetStatus(), JZ_STATUS_NOT_HANDLED);  // no answer: 1
 }
 
@@ -250,9 +250,9 @@ TEST_F(ArchiveResultTest, MembersAreLeftOutUnlessKeptAndTheItemIsAnArchive) {
 
 TEST_F(ScanResultTest, AFailedScanIsAnsweredWithStatusOneUnlessSomethingWasDetected) {
   auto failed = HashedFile();
-  EXPECT_FALSE(IsScanFailed(failed.Get()));
+  EXPECT_EQ(ScanFailureStatus(failed.Get()), 0);
   ASSERT_TRUE(MarkScanFailed(failed.Get()));
-  EXPECT_TRUE(IsScanFailed(failed.Get()));
+  EXPECT_EQ(ScanFailureStatus(failed.Get()), JZ_STATUS_FAILED);
   OwnedResult result(Helper().MakeScanResult(failed.Get(), true));
   ASSERT_NE(result, nullptr);
   EXPECT_FALSE(result->IsSuccess());
@@ -268,12 +268,12 @@ TEST_F(ScanResultTest, AFailedScanIsAnsweredWithStatusOneUnlessSomethingWasDetec
   EXPECT_TRUE(detected->IsDetected());
   EXPECT_EQ(detected->GetErrorCode(), JZ_STATUS_SUCCESS);
 
-  // An item without basic information gets one for the mark; a null item takes none.
+  // An item without basic information takes the mark too; a null item takes none.
   auto bare = NewItem();
   ASSERT_TRUE(MarkScanFailed(bare.Get()));
-  EXPECT_TRUE(IsScanFailed(bare.Get()));
+  EXPECT_EQ(ScanFailureStatus(bare.Get()), JZ_STATUS_FAILED);
   EXPECT_FALSE(MarkScanFailed(nullptr));
-  EXPECT_FALSE(IsScanFailed(nullptr));
+  EXPECT_EQ(ScanFailureStatus(nullptr), 0);
 }
 
 TEST_F(ScanResultTest, AStoppedScanGivesTheItemsSafeResultWithTheStopCode) {
@@ -354,7 +354,12 @@ TEST_F(ArchiveResultTest, EveryAllocationFailureGivesNullOrAConsistentResultAndL
     for (unsigned i = 0; i < result->GetSubResultCount(); ++i) {
       IJzSubResult* sub = nullptr;
       ASSERT_EQ(result->GetSubResult(static_cast<int>(i), &sub), 0);
-      EXPECT_STREQ(sub->GetMainName(), "unknown");
+      // A classification that lost its bundle to the failure falls back to "unknown".
+      const std::string main_name = sub->GetMainName();
+      EXPECT_TRUE(main_name == "Malware" || main_name == "unknown") << main_name;
+      if (n == kRounds) {
+        EXPECT_EQ(main_name, "Malware");
+      }
     }
     if (n == kRounds) {
       EXPECT_EQ(result->GetSubResultCount(), 2u);

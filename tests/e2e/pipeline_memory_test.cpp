@@ -1,0 +1,161 @@
+// Out of memory through libjzsdk.so: the memory pool of the base module fails exactly its
+// n-th allocation after the switch is set, for each n of one scan in turn. Every scan must
+// end without a crash or a leak, answered with success, with status 4, or with a null
+// record where the record itself could not be made; an asynchronous request is still
+// answered exactly once. An answer of success must carry the verdict of the scan without a
+// failure. The loop ends at the first n that the scan no longer reaches.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "../base/standin_access.h"
+#include "nrx_base.h"
+#include "nrx_object.h"
+#include "pipeline_root.h"
+#include "scan_answers.h"
+#include "scan_entries.h"
+
+namespace {
+
+using e2e::Answer;
+using e2e::AsyncRequests;
+
+// More allocations than any one scan of a small buffer makes.
+constexpr long kMostAllocations = 20000;
+
+class PipelineMemoryTest : public e2e::PipelineTest {
+ protected:
+  void SetUp() override {
+    PipelineTest::SetUp();
+    fail_at_ = module_base_.Symbol<decltype(&NrxStandInPoolFailAt)>("NrxStandInPoolFailAt");
+    outstanding_ =
+        module_base_.Symbol<decltype(&NrxStandInPoolOutstanding)>("NrxStandInPoolOutstanding");
+    auto create = module_base_.Symbol<NrxCreateObjectFn>(NRX_CREATE_OBJECT_SYMBOL);
+    ASSERT_NE(fail_at_, nullptr);
+    ASSERT_NE(outstanding_, nullptr);
+    ASSERT_NE(create, nullptr);
+    void* pool = nullptr;
+    ASSERT_EQ(create(&IID_INrxMemoryPool, &pool), NRX_S_OK);
+    probe_pool_ = static_cast<INrxMemoryPool*>(pool);
+  }
+  void TearDown() override {
+    if (fail_at_ != nullptr) fail_at_(0);
+    if (probe_pool_ != nullptr) probe_pool_->Release();
+    PipelineTest::TearDown();
+  }
+
+  // Whether the armed failure is still to come: the next allocation is the one it hits
+  // exactly when the scan made fewer than n allocations.
+  bool FailureStillArmed() {
+    void* block = probe_pool_->Alloc(16);
+    probe_pool_->Free(block);
+    return block == nullptr;
+  }
+
+  // Waits until the pool's outstanding blocks are no more than `count` again (blocks held
+  // from before may have gone meanwhile); false when the generous limit passed first (a
+  // leak).
+  bool WaitForOutstanding(long count) {
+    const auto give_up = std::chrono::steady_clock::now() + testing_support::kGenerousWait;
+    while (outstanding_() > count) {
+      if (std::chrono::steady_clock::now() > give_up) return false;
+      std::this_thread::yield();
+    }
+    return true;
+  }
+
+  // How strictly an answer of success under a failed allocation is read.
+  enum class Success {
+    kAnyVerdict,   // only its status is read
+    kFullVerdict,  // detected as without the failure, with a virus name when detected
+  };
+
+  // Runs `scan` with the n-th allocation failing, for n = 1, 2, ... until the scan no longer
+  // reaches it, checking each answer; `full` is the answer without a failure.
+  void FailEachAllocationOf(const std::function<Answer()>& scan, const Answer& full,
+                            Success success) {
+    const long outstanding = outstanding_();
+    int failed_scans = 0;
+    long n = 1;
+    for (; n <= kMostAllocations; ++n) {
+      SCOPED_TRACE("allocation " + std::to_string(n));
+      fail_at_(n);
+      const Answer answer = scan();
+      // Blocks of an asynchronous request may come back just after its answer.
+      EXPECT_TRUE(WaitForOutstanding(outstanding))
+          << outstanding_() << " blocks, not at most " << outstanding;
+      const bool unreached = FailureStillArmed();
+      fail_at_(0);
+      if (!answer.present || answer.status != JZ_STATUS_SUCCESS) {
+        EXPECT_TRUE(!answer.present || answer.status == JZ_STATUS_OUT_OF_MEMORY) << answer.status;
+        ++failed_scans;
+      } else if (success == Success::kFullVerdict) {
+        EXPECT_EQ(answer.detected, full.detected);
+        if (full.detected) {
+          EXPECT_NE(answer.virus, "");
+        }
+      }
+      if (unreached) break;
+      if (HasFatalFailure()) return;
+    }
+    EXPECT_LE(n, kMostAllocations) << "the scan never stopped reaching the failure";
+    EXPECT_GT(failed_scans, 0) << "no failed allocation changed an answer";
+  }
+
+  testing_support::StandIn module_base_{"modules/libmodule_base.so"};
+  decltype(&NrxStandInPoolFailAt) fail_at_ = nullptr;
+  decltype(&NrxStandInPoolOutstanding) outstanding_ = nullptr;
+  INrxMemoryPool* probe_pool_ = nullptr;
+};
+
+Answer SyncEicarScan(e2e::JzsdkLibrary& lib) {
+  return e2e::ReadAnswer(lib.SyncScanMem(e2e::kEicar.data(), e2e::kEicar.size(), nullptr));
+}
+
+// One asynchronous request for the test string, awaited.
+Answer AsyncEicarScan(e2e::JzsdkLibrary& lib) {
+  return e2e::AwaitOne([&](AsyncRequests& r) {
+    lib.ASyncScanMem(e2e::kEicar.data(), e2e::kEicar.size(), nullptr, AsyncRequests::Deliver,
+                     r.User(0));
+  });
+}
+
+// Settings for each scan: the sample's, or one scan thread without batching for the
+// asynchronous request, so that its allocations come in one order.
+const std::map<std::string, std::string> kAsyncSettings = {{"workerthread", "1"},
+                                                           {"max_batchquery_limit", "0"}};
+
+TEST_F(PipelineMemoryTest, ASynchronousScanEndsWithoutCrashOrLeakWhicheverAllocationFails) {
+  Start();
+  const Answer full = SyncEicarScan(lib);
+  ASSERT_EQ(full.status, JZ_STATUS_SUCCESS);
+  ASSERT_TRUE(full.detected);
+  FailEachAllocationOf([&] { return SyncEicarScan(lib); }, full, Success::kAnyVerdict);
+}
+
+TEST_F(PipelineMemoryTest, AnAsynchronousScanIsAnsweredOnceWithoutLeakWhicheverAllocationFails) {
+  Start(kAsyncSettings);
+  const Answer full = AsyncEicarScan(lib);
+  ASSERT_EQ(full.status, JZ_STATUS_SUCCESS);
+  ASSERT_TRUE(full.detected);
+  FailEachAllocationOf([&] { return AsyncEicarScan(lib); }, full, Success::kAnyVerdict);
+}
+
+// A scan that lost part of what it gathered answers 4; a success carries the whole verdict.
+TEST_F(PipelineMemoryTest, ASuccessUnderAFailedAllocationCarriesTheVerdict) {
+  for (const bool async : {false, true}) {
+    SCOPED_TRACE(async ? "asynchronous" : "synchronous");
+    Start(async ? kAsyncSettings : std::map<std::string, std::string>{});
+    const auto scan = [&] { return async ? AsyncEicarScan(lib) : SyncEicarScan(lib); };
+    const Answer full = scan();
+    ASSERT_TRUE(full.detected);
+    FailEachAllocationOf(scan, full, Success::kFullVerdict);
+    lib.Release(&e2e::kScanEngineId);
+  }
+}
+
+}  // namespace
