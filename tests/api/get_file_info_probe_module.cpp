@@ -30,9 +30,11 @@ void Record(const std::string& entry, const std::string& arguments, const uint64
 
 extern "C" {
 
+// The answer stays valid until the next call. Not kept per thread: the leak checker
+// misreads the dynamic thread-local storage of a dlopen'ed library.
 NRX_STANDIN_EXPORT const char* FileTypeProbeCalls() {
   std::lock_guard<std::mutex> lock(calls_mutex);
-  static thread_local std::string copy;
+  static std::string copy;
   copy = calls;
   return copy.c_str();
 }
