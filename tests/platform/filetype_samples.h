@@ -18,10 +18,14 @@ inline std::string Padded(std::string prefix, size_t size) {
 }
 
 // A DOS stub whose header offset at 0x3C names `header_offset`, with "PE\0\0" written there
-// when `with_header` (the content then ends right behind it).
+// when `with_header` (the content then ends right behind it). The stub always holds the
+// offset field itself, so an offset inside the stub gives a stub of 0x40 bytes.
 inline std::string PeImage(uint32_t header_offset, bool with_header = true) {
-  std::string image = Padded("MZ", header_offset);
-  for (int i = 0; i < 4; ++i) image[0x3C + i] = static_cast<char>(header_offset >> (8 * i));
+  constexpr uint32_t kStubBytes = 0x40;
+  std::string image = Padded("MZ", header_offset < kStubBytes ? kStubBytes : header_offset);
+  char offset_field[4];
+  for (int i = 0; i < 4; ++i) offset_field[i] = static_cast<char>(header_offset >> (8 * i));
+  image.replace(0x3C, sizeof offset_field, offset_field, sizeof offset_field);
   if (with_header) image += std::string("PE\0\0", 4);
   return image;
 }
