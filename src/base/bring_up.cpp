@@ -27,6 +27,10 @@ CBringUpState& BringUpState() {
 
 const char kModuleMarkerObject = 0;
 std::atomic<const void*> module_marker{nullptr};
+// True from the start of a bring-up to the start of the last tear-down: the libraries may be
+// opened only then. Read without the bring-up mutex, which the bring-up itself holds while
+// it opens them.
+std::atomic<bool> base_open{false};
 
 // This library's own directory, absolute; empty when it cannot be named.
 std::string OwnLibraryDir() {
@@ -56,11 +60,13 @@ int InitBase() noexcept {
   CBringUpState& state = BringUpState();
   std::lock_guard<std::mutex> lock(state.mutex);
   if (!state.started) {
+    base_open = true;
     try {
       state.started = BootstrapBase();
     } catch (...) {
-      return 0;  // out of memory: nothing was counted
+      state.started = false;  // out of memory: nothing was counted
     }
+    base_open = state.started;
   }
   if (state.started) ++state.users;
   return state.started ? 1 : 0;
@@ -71,6 +77,7 @@ int UninitBase() {
   std::lock_guard<std::mutex> lock(state.mutex);
   if (!state.started || --state.users != 0) return 1;
   state.started = false;
+  base_open = false;
   // No singleton may come back before the libraries it would use are closed.
   Base::BeginTeardown();
   Base::DestroyAllInstances();
@@ -88,6 +95,8 @@ int UninitBase() {
 }
 
 int IsNrxBaseReady() { return 1; }
+
+bool IsBaseOpen() noexcept { return base_open; }
 
 const void* ModuleMarker() { return module_marker.load(); }
 

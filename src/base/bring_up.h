@@ -17,6 +17,9 @@ int InitBase() noexcept;
 int UninitBase();
 // Always 1.
 int IsNrxBaseReady();
+// True while the base library is being brought up or is up, until the tear-down of its last
+// user begins; the base libraries and modules are opened only then.
+bool IsBaseOpen() noexcept;
 
 // The SDK root as the base library reports it for this library, ending in '/'; empty
 // when the base library or its answer is missing.

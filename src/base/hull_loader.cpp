@@ -1,5 +1,6 @@
 #include "base/hull_loader.h"
 
+#include "base/bring_up.h"
 #include "base/library_handles.h"
 #include "base/sdk_paths.h"
 #include "base/single_instance.h"
@@ -58,6 +59,9 @@ void CHullLoaderInstance::LoadNrxBase() {
 }
 
 _nrx_smart_ptr_t<INrxModuleLoader> GetModuleLoader() {
+  // Outside a bring-up nothing is opened: a module asked for after the last tear-down
+  // would load the base libraries again, uncounted and never closed.
+  if (!IsBaseOpen()) return nullptr;
   CHullLoaderInstance* loader = single_instance<CHullLoaderInstance>::instance();
   return loader == nullptr ? nullptr : loader->GetModuleLoader();
 }

@@ -38,7 +38,8 @@ class CHullLoaderInstance {
   void* nrx_handle_ = nullptr;
 };
 
-// The loader singleton's module loader; null while the base library is missing.
+// The loader singleton's module loader; null while the base library is missing, and
+// outside a bring-up (see IsBaseOpen).
 _nrx_smart_ptr_t<INrxModuleLoader> GetModuleLoader();
 // The handle of a module library by module id; null without the module loader.
 void* GetModuleHandleByName(const wchar_t* module_id);

@@ -17,6 +17,10 @@ _nrx_smart_ptr_t<INrxXmlNode> GetXmlNodeItem(INrxXmlNodeList* list, uint32_t ind
 _nrx_smart_ptr_t<INrxXmlNodeList> SelectXmlNodes(INrxXmlNode* node, const wchar_t* name);
 // The first child element named `name`.
 _nrx_smart_ptr_t<INrxXmlNode> SelectXmlNode(INrxXmlNode* node, const wchar_t* name);
+// As SelectXmlNodes and SelectXmlNode, for readers that must tell an absent child from one
+// the reader had no memory for: that throws std::bad_alloc instead of answering null.
+_nrx_smart_ptr_t<INrxXmlNodeList> RequireXmlNodes(INrxXmlNode* node, const wchar_t* name);
+_nrx_smart_ptr_t<INrxXmlNode> RequireXmlNode(INrxXmlNode* node, const wchar_t* name);
 // The node's type; NRX_XML_NODE_ELEMENT for an element.
 int GetXmlNodeType(INrxXmlNode* node);
 

@@ -62,23 +62,25 @@ std::vector<std::wstring> SplitList(const std::wstring& text) {
 bool CVirusClassItem::Parse(INrxXmlNode* node) {
   int32_t define_id = -1;
   if (!ParseNameAndTexts(node, define_id) ||
-      !ParseLanguageTexts(SelectXmlNode(node, L"describe"), describes)) {
+      !ParseLanguageTexts(RequireXmlNode(node, L"describe"), describes)) {
     return false;
   }
-  _nrx_smart_ptr_t<INrxXmlNode> matchrules = SelectXmlNode(node, L"matchrules");
+  _nrx_smart_ptr_t<INrxXmlNode> matchrules = RequireXmlNode(node, L"matchrules");
   if (!matchrules || !ParseMatchRules(matchrules)) return false;
   id = define_id;
-  mobile = static_cast<bool>(SelectXmlNode(node, L"mobilevirus"));
+  mobile = static_cast<bool>(RequireXmlNode(node, L"mobilevirus"));
   return true;
 }
 
 bool CVirusClassItem::ParseMatchRules(INrxXmlNode* matchrules) {
-  _nrx_smart_ptr_t<INrxXmlNodeList> items = SelectXmlNodes(matchrules, L"item");
+  _nrx_smart_ptr_t<INrxXmlNodeList> items = RequireXmlNodes(matchrules, L"item");
   const int count = items ? GetXmlNodeCount(items) : 0;
   if (count == 0) return true;
   for (int index = 0; index < count; ++index) {
+    // An item that the list counts but cannot hand over fails the class: skipping it would
+    // load the class without one of its rules.
     _nrx_smart_ptr_t<INrxXmlNode> node = GetXmlNodeItem(items, static_cast<uint32_t>(index));
-    if (!node) continue;
+    if (!node) return false;
     CXmlElementReader item{_nrx_smart_ptr_t<INrxXmlElement>(node)};
     const RuleAttributes attributes{item.GetAttribute(L"scannerid"), item.GetAttribute(L"field"),
                                     item.GetAttribute(L"type"), item.GetAttribute(L"match"),

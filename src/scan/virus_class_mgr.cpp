@@ -49,6 +49,18 @@ bool ParseClassList(INrxXmlNodeList* list, std::vector<Item>& items) {
   return true;
 }
 
+// The options' wide "default_language", empty when absent or of another type. One that is
+// there but cannot be read (no memory) throws std::bad_alloc: taken as absent, the table
+// would run with another language.
+std::wstring DefaultLanguageOf(IASBundle* options) {
+  std::wstring language;
+  if (ReadBundleWString(options, kDefaultLanguage, language)) return language;
+  uint32_t length = 0;
+  if (options->GetWString(kDefaultLanguage, nullptr, &length) == NRX_S_BUFFER_TOO_SMALL)
+    throw std::bad_alloc();
+  return std::wstring();
+}
+
 }  // namespace
 
 HRESULT CVirusClassMgr::Load(IASBundle* options) {
@@ -60,7 +72,7 @@ HRESULT CVirusClassMgr::Load(IASBundle* options) {
     if (loaded_.load(std::memory_order_acquire)) return NRX_S_OK;
     std::lock_guard<std::recursive_mutex> lock(load_mutex_);
     if (loaded_.load(std::memory_order_acquire)) return NRX_S_OK;
-    return LoadFile(path, GetBundleWString(options, kDefaultLanguage, L""));
+    return LoadFile(path, DefaultLanguageOf(options));
   } catch (const std::bad_alloc&) {
     return NRX_E_OUTOFMEMORY;
   } catch (...) {
@@ -71,9 +83,9 @@ HRESULT CVirusClassMgr::Load(IASBundle* options) {
 HRESULT CVirusClassMgr::LoadFile(const std::wstring& path, const std::wstring& default_language) {
   _nrx_smart_ptr_t<INrxXmlNode> root = LoadXmlRoot(path.c_str(), L"profile");
   if (!root) return NRX_E_INVALIDARG;
-  _nrx_smart_ptr_t<INrxXmlNode> class_root = SelectXmlNode(root, L"virusclasses");
+  _nrx_smart_ptr_t<INrxXmlNode> class_root = RequireXmlNode(root, L"virusclasses");
   if (!class_root) return NRX_E_INVALIDARG;
-  _nrx_smart_ptr_t<INrxXmlNodeList> class_list = SelectXmlNodes(class_root, L"class");
+  _nrx_smart_ptr_t<INrxXmlNodeList> class_list = RequireXmlNodes(class_root, L"class");
   if (!class_list) return NRX_E_INVALIDARG;
 
   // Built aside and kept only when the whole file loads, so that a failed load leaves nothing
@@ -93,9 +105,9 @@ HRESULT CVirusClassMgr::LoadFile(const std::wstring& path, const std::wstring& d
   }
 
   std::vector<CVirusSubItem> mobile_classes;
-  _nrx_smart_ptr_t<INrxXmlNode> mobile_root = SelectXmlNode(root, L"mobilevirusclasses");
+  _nrx_smart_ptr_t<INrxXmlNode> mobile_root = RequireXmlNode(root, L"mobilevirusclasses");
   if (mobile_root) {
-    _nrx_smart_ptr_t<INrxXmlNodeList> mobile_list = SelectXmlNodes(mobile_root, L"class");
+    _nrx_smart_ptr_t<INrxXmlNodeList> mobile_list = RequireXmlNodes(mobile_root, L"class");
     if (!mobile_list) return NRX_E_INVALIDARG;
     if (!ParseClassList(mobile_list.Get(), mobile_classes)) return kMalformed;
   }

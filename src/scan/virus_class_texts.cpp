@@ -21,8 +21,8 @@ bool CLanguageTextItem::ParseNameAndTexts(INrxXmlNode* node, int32_t& define_id)
   // An id that is not a decimal integer fails the class like any other defect.
   const std::optional<int> id = WcsToInt(id_text);
   if (!id) return false;
-  if (!ParseLanguageTexts(SelectXmlNode(node, L"classname"), classNames) ||
-      !ParseLanguageTexts(SelectXmlNode(node, L"risk"), risks)) {
+  if (!ParseLanguageTexts(RequireXmlNode(node, L"classname"), classNames) ||
+      !ParseLanguageTexts(RequireXmlNode(node, L"risk"), risks)) {
     return false;
   }
   define_id = *id;
@@ -32,7 +32,7 @@ bool CLanguageTextItem::ParseNameAndTexts(INrxXmlNode* node, int32_t& define_id)
 
 bool CLanguageTextItem::ParseLanguageTexts(INrxXmlNode* element, LanguageTexts& texts) {
   if (element == nullptr) return false;
-  _nrx_smart_ptr_t<INrxXmlNodeList> languages = SelectXmlNodes(element, L"language");
+  _nrx_smart_ptr_t<INrxXmlNodeList> languages = RequireXmlNodes(element, L"language");
   if (!languages) return false;
   const int count = GetXmlNodeCount(languages);
   for (int index = 0; index < count; ++index) {

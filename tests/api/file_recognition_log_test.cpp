@@ -27,14 +27,15 @@ TEST_F(FileRecognitionLogTest, EachQueryWritesItsDebugLineFirst) {
   EXPECT_EQ(recognition_->GetFileType("/no/such/dir/a.bin"), -1);
   EXPECT_EQ(recognition_->GetFileTypeW(L"/no/such/dir/w.bin"), -1);
   EXPECT_EQ(recognition_->GetBufferType("plain", 5), standin::kTypePlainText);
-  ASSERT_TRUE(LogCapture::WaitFor(mark, "Ready to Get Buffer Info\n"));
+  // Each line carries its level, 25, in the log's prefix.
+  ASSERT_TRUE(LogCapture::WaitFor(mark, "[25] Ready to Get Buffer Info\n"));
   const std::string logged = LogCapture::TextSince(mark);
-  const size_t utf8 = logged.find("Ready to Get FileType [/no/such/dir/a.bin]\n");
-  const size_t wide = logged.find("Ready to Get FileType [/no/such/dir/w.bin]\n");
+  const size_t utf8 = logged.find("[25] Ready to Get FileType [/no/such/dir/a.bin]\n");
+  const size_t wide = logged.find("[25] Ready to Get FileType [/no/such/dir/w.bin]\n");
   ASSERT_NE(utf8, std::string::npos) << logged;
   ASSERT_NE(wide, std::string::npos) << logged;
   EXPECT_LT(utf8, wide);
-  EXPECT_LT(wide, logged.find("Ready to Get Buffer Info\n"));
+  EXPECT_LT(wide, logged.find("[25] Ready to Get Buffer Info\n"));
 }
 
 }  // namespace

@@ -78,6 +78,19 @@ TEST_F(BringUpTest, SingletonsAreMadeAnewAfterAFullTearDown) {
   UninitBase();
 }
 
+// After the last tear-down nothing reopens the base libraries behind the bring-up's back:
+// they would stay open, uncounted, with no runtime started.
+TEST_F(BringUpTest, ModulesAreFoundOnlyWhileTheBaseLibraryIsUp) {
+  ASSERT_EQ(InitBase(), 1);
+  EXPECT_NE(Base::GetModuleHandleByName(NRX_MODULE_BASE), nullptr);
+  UninitBase();
+  EXPECT_EQ(Base::GetModuleHandleByName(NRX_MODULE_BASE), nullptr);
+  EXPECT_FALSE(NrxBase::CModuleObject(NRX_MODULE_BASE).IsValid());
+  ASSERT_EQ(InitBase(), 1);
+  EXPECT_TRUE(NrxBase::CModuleObject(NRX_MODULE_BASE).IsValid());
+  UninitBase();
+}
+
 TEST_F(BringUpTest, ModuleObjectsAnswerTheirCodes) {
   ASSERT_EQ(InitBase(), 1);
   NrxBase::CModuleObject unknown(L"module.unknown");

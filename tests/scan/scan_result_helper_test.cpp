@@ -100,11 +100,12 @@ TEST_F(ScanResultTest, OnlyTheLastStepOfACloudOnlyDetectionTakesTheCloudVerdict)
     const char* virus_name;
     unsigned scanner_id;
     int32_t threat;
+    const char* main_name;  // the class of the bundle the result was built from
   };
   const Case cases[] = {
-      {"last step, cloud alone", true, false, "Cloud.Own", 1, 1},
-      {"earlier step", false, false, "Merged.View", 9, 0},
-      {"last step, local engine reported", true, true, "Merged.View", 9, 0},
+      {"last step, cloud alone", true, false, "Cloud.Own", 1, 1, "CloudRisk"},
+      {"earlier step", false, false, "Merged.View", 9, 0, "Malware"},
+      {"last step, local engine reported", true, true, "Merged.View", 9, 0, "Malware"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -118,6 +119,7 @@ TEST_F(ScanResultTest, OnlyTheLastStepOfACloudOnlyDetectionTakesTheCloudVerdict)
     EXPECT_TRUE(result->IsDetected());
     EXPECT_STREQ(result->GetVirusName(), c.virus_name);
     EXPECT_EQ(result->GetScannerId(), c.scanner_id);
+    EXPECT_STREQ(result->GetMainName(), c.main_name);
     EXPECT_EQ(IntProperty<int32_t>(result.get(), "jz_threat_virus"), c.threat);
     EXPECT_EQ(IntProperty<int32_t>(result.get(), "jz_package_with_pass"), 0);
     EXPECT_EQ(IntProperty<int32_t>(result.get(), "jz_package_levels"), 0);

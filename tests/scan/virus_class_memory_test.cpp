@@ -102,9 +102,8 @@ TEST_F(VirusClassMemoryTest, RunningOutOfMemoryNeverEscapesALoadAndTheNextLoadSu
       break;
     }
     if (code == 0) {
-      // The XML reader and the bundle getters answer "absent" when they run out of
-      // memory, so a load may still succeed with an optional part missing.
-      EXPECT_TRUE(table.IsLoaded()) << n;
+      // A load that succeeds despite the failure holds the whole table.
+      ExpectWholeTable(table, n);
       continue;
     }
     // Or a required part is missing.
