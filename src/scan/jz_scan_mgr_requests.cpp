@@ -34,12 +34,6 @@ constexpr int kPoolRunning = 1;
 // Step modes reported by the tasks.
 constexpr int kStepStopped = 0;
 constexpr int kStepHandedToBatch = 1;
-// Status codes of the answers built here.
-constexpr int64_t kStatusFailed = 1;
-constexpr int64_t kStatusNotImplemented = 3;
-constexpr int64_t kStatusNoMemory = 4;
-constexpr int64_t kStatusStopped = 5;
-constexpr int64_t kStatusDropped = 6;
 constexpr unsigned kEventItemQueued = 2;
 constexpr char kMemPath[] = "mem";
 constexpr wchar_t kMemItemPath[] = L"Mem";
@@ -100,12 +94,12 @@ int CJzScanMgr::CreateFileScanTask(_nrx_smart_ptr_t<ITask>& task, const char* pa
   std::wstring wide_path = Utf8ToW(path);
   // Scanning some other file than the one asked for would be wrong: a path that does not
   // convert fails the request.
-  if (wide_path.empty()) return kStatusFailed;
+  if (wide_path.empty()) return JZ_STATUS_FAILED;
   int32_t type = FileTypeOfPath(wide_path);
   if (sdk_callback_ != nullptr &&
       sdk_callback_->OnEvent(kEventItemQueued, static_cast<uint64_t>(static_cast<int64_t>(type)),
                              0) == 1) {
-    return kStatusDropped;
+    return JZ_STATUS_USER_DROPPED;
   }
   int32_t file_class = file_type_judge_->JudgeFileClass(type, wide_path.c_str());
   return BuildTask(task, wide_path, type, file_class, nullptr, 0, done);
@@ -114,12 +108,12 @@ int CJzScanMgr::CreateFileScanTask(_nrx_smart_ptr_t<ITask>& task, const char* pa
 int CJzScanMgr::CreateMemScanTask(_nrx_smart_ptr_t<ITask>& task, const void* data, uint32_t size,
                                   const ResultFunc& done) {
   // An item without its buffer would be taken for a file named "Mem".
-  if (data == nullptr || size == 0) return kStatusFailed;
+  if (data == nullptr || size == 0) return JZ_STATUS_FAILED;
   int32_t type = FileTypeOfBuffer(data, size);
   if (sdk_callback_ != nullptr &&
       sdk_callback_->OnEvent(kEventItemQueued, static_cast<uint64_t>(static_cast<int64_t>(type)),
                              0) == 1) {
-    return kStatusDropped;
+    return JZ_STATUS_USER_DROPPED;
   }
   int32_t file_class = file_type_judge_->JudgeFileClass(type, kMemItemPath);
   return BuildTask(task, kMemItemPath, type, file_class, data, size, done);
@@ -130,16 +124,16 @@ int CJzScanMgr::BuildTask(_nrx_smart_ptr_t<ITask>& task, const std::wstring& pat
                           const ResultFunc& done) {
   _nrx_smart_ptr_t<IJZScanItem> item;
   CJzScanItem::CreateInstance(item.ReleaseAndGetAddressOf());
-  if (!item || !BuildScanItem(path, type, file_class, item.Get())) return kStatusNoMemory;
+  if (!item || !BuildScanItem(path, type, file_class, item.Get())) return JZ_STATUS_OUT_OF_MEMORY;
   if (data != nullptr) {
     _nrx_smart_ptr_t<IJzFileContent> content;
     item->GetContent(content.ReleaseAndGetAddressOf());
     if (!content || NrxFailed(static_cast<CJzFileContent*>(content.Get())->SetBuffer(data, size))) {
-      return kStatusNoMemory;
+      return JZ_STATUS_OUT_OF_MEMORY;
     }
   }
   _nrx_smart_ptr_t<ITaskInner> scan_task;
-  if (NrxFailed(MakeObject<CScanTask>(scan_task))) return kStatusNoMemory;
+  if (NrxFailed(MakeObject<CScanTask>(scan_task))) return JZ_STATUS_OUT_OF_MEMORY;
   static_cast<CScanTask*>(scan_task.Get())->SetItem(item);
   try {
     BindItem(item.Get(), !done);
@@ -148,7 +142,7 @@ int CJzScanMgr::BuildTask(_nrx_smart_ptr_t<ITask>& task, const std::wstring& pat
       completions_[item.Get()] = Completion{done, item, false};
     }
   } catch (const std::bad_alloc&) {
-    return kStatusNoMemory;
+    return JZ_STATUS_OUT_OF_MEMORY;
   }
   task = scan_task;
   return 0;
@@ -202,7 +196,7 @@ IJzResult* CJzScanMgr::RunSync(int code, const _nrx_smart_ptr_t<ITask>& task, co
   sync_scan_stopped = false;
   task->Run(nullptr);
   IJZScanItem* item = static_cast<CScanTask*>(task.Get())->GetItem().Get();
-  if (sync_scan_stopped) return Results().MakeCleanResult(item, kStatusStopped);
+  if (sync_scan_stopped) return Results().MakeCleanResult(item, JZ_STATUS_USER_STOPPED);
   return Results().MakeScanResult(item, true);
 }
 
@@ -219,7 +213,7 @@ IJzResult* CJzScanMgr::SyncScanMem(const void* data, uint32_t size) {
 }
 
 IJzResult* CJzScanMgr::SyncScan(IJzScanInfo* request) {
-  if (request == nullptr) return SyncErrorResult("scan info", kStatusNotImplemented);
+  if (request == nullptr) return SyncErrorResult("scan info", JZ_STATUS_NOT_IMPLEMENTED);
   switch (request->kind) {
     case JZ_SCAN_PATH:
       return SyncScanFile(request->target.path);
@@ -228,21 +222,21 @@ IJzResult* CJzScanMgr::SyncScan(IJzScanInfo* request) {
     case JZ_SCAN_PROCESS:
       return SyncErrorResult("", scan_mgr_seams::kProcessScanStatus);
     case JZ_SCAN_STREAM:
-      return SyncErrorResult("stream type", kStatusNotImplemented);
+      return SyncErrorResult("stream type", JZ_STATUS_NOT_IMPLEMENTED);
     default:
-      return SyncErrorResult("scan info", kStatusNotImplemented);
+      return SyncErrorResult("scan info", JZ_STATUS_NOT_IMPLEMENTED);
   }
 }
 
 void CJzScanMgr::ASyncScanFile(const char* path, ResultFunc done) {
   const char* error_path = path != nullptr ? path : "";
   if (ControlState() == kControlStopped) {
-    PostResult(ErrorResult(error_path, kStatusStopped), std::move(done));
+    PostResult(ErrorResult(error_path, JZ_STATUS_USER_STOPPED), std::move(done));
     return;
   }
   // Without a monitor (only after shut-down) the request still gets its answer.
   if (!EnsureMonitorRunning()) {
-    PostResult(ErrorResult(error_path, kStatusStopped), std::move(done));
+    PostResult(ErrorResult(error_path, JZ_STATUS_USER_STOPPED), std::move(done));
     return;
   }
   _nrx_smart_ptr_t<ITask> task;
@@ -256,7 +250,7 @@ void CJzScanMgr::ASyncScanFile(const char* path, ResultFunc done) {
 
 void CJzScanMgr::ASyncScanMem(const void* data, uint32_t size, ResultFunc done) {
   if (ControlState() == kControlStopped || !EnsureMonitorRunning()) {
-    PostResult(ErrorResult(kMemPath, kStatusStopped), std::move(done));
+    PostResult(ErrorResult(kMemPath, JZ_STATUS_USER_STOPPED), std::move(done));
     return;
   }
   _nrx_smart_ptr_t<ITask> task;
@@ -270,7 +264,7 @@ void CJzScanMgr::ASyncScanMem(const void* data, uint32_t size, ResultFunc done) 
 
 void CJzScanMgr::ASyncScan(IJzScanInfo* request, ResultFunc done) {
   if (request == nullptr) {
-    PostResult(ErrorResult("scan info", kStatusNotImplemented), std::move(done));
+    PostResult(ErrorResult("scan info", JZ_STATUS_NOT_IMPLEMENTED), std::move(done));
     return;
   }
   switch (request->kind) {
@@ -284,17 +278,17 @@ void CJzScanMgr::ASyncScan(IJzScanInfo* request, ResultFunc done) {
       ASyncScanProcess(std::move(done));
       return;
     case JZ_SCAN_STREAM:
-      PostResult(ErrorResult("stream type", kStatusNotImplemented), std::move(done));
+      PostResult(ErrorResult("stream type", JZ_STATUS_NOT_IMPLEMENTED), std::move(done));
       return;
     default:
-      PostResult(ErrorResult("scan info", kStatusNotImplemented), std::move(done));
+      PostResult(ErrorResult("scan info", JZ_STATUS_NOT_IMPLEMENTED), std::move(done));
       return;
   }
 }
 
 void CJzScanMgr::ASyncScanProcess(ResultFunc done) {
-  int64_t code =
-      ControlState() == kControlStopped ? kStatusStopped : scan_mgr_seams::kProcessScanStatus;
+  int64_t code = ControlState() == kControlStopped ? JZ_STATUS_USER_STOPPED
+                                                   : scan_mgr_seams::kProcessScanStatus;
   PostResult(ErrorResult("", code), std::move(done));
 }
 
@@ -315,7 +309,7 @@ void CJzScanMgr::SubmitTask(const _nrx_smart_ptr_t<ITask>& task, int kind, bool 
 void CJzScanMgr::QueueScanTask(const _nrx_smart_ptr_t<IJZScanItem>& item) {
   _nrx_smart_ptr_t<ITaskInner> task;
   if (NrxFailed(MakeObject<CScanTask>(task))) {
-    OnScanComplete(item.Get(), Results().MakeCleanResult(item.Get(), kStatusNoMemory));
+    OnScanComplete(item.Get(), Results().MakeCleanResult(item.Get(), JZ_STATUS_OUT_OF_MEMORY));
     return;
   }
   static_cast<CScanTask*>(task.Get())->SetItem(item);
@@ -325,7 +319,7 @@ void CJzScanMgr::QueueScanTask(const _nrx_smart_ptr_t<IJZScanItem>& item) {
 void CJzScanMgr::QueueNetScanTask(const _nrx_smart_ptr_t<IJZScanItem>& item) {
   _nrx_smart_ptr_t<ITaskInner> task;
   if (NrxFailed(MakeObject<CNetScanTask>(task))) {
-    OnScanComplete(item.Get(), Results().MakeCleanResult(item.Get(), kStatusNoMemory));
+    OnScanComplete(item.Get(), Results().MakeCleanResult(item.Get(), JZ_STATUS_OUT_OF_MEMORY));
     return;
   }
   static_cast<CNetScanTask*>(task.Get())->SetItem(item);
@@ -366,7 +360,7 @@ bool CJzScanMgr::OnScanStep(bool from_scan_task, _nrx_smart_ptr_t<IJZScanItem> i
     if (synchronous) {
       sync_scan_stopped = true;
     } else {
-      OnScanComplete(item.Get(), Results().MakeCleanResult(item.Get(), kStatusStopped));
+      OnScanComplete(item.Get(), Results().MakeCleanResult(item.Get(), JZ_STATUS_USER_STOPPED));
     }
     return true;
   }
@@ -375,7 +369,8 @@ bool CJzScanMgr::OnScanStep(bool from_scan_task, _nrx_smart_ptr_t<IJZScanItem> i
   if (complete) {
     IJzResult* result = Results().MakeScanResult(item.Get(), last);
     // Memory ran out: the request still gets an answer.
-    if (result == nullptr) result = ErrorResult(ItemPath(item.Get()).c_str(), kStatusNoMemory);
+    if (result == nullptr)
+      result = ErrorResult(ItemPath(item.Get()).c_str(), JZ_STATUS_OUT_OF_MEMORY);
     OnScanComplete(item.Get(), result);
     return true;
   }

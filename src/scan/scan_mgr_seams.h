@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "jzsdk/jzsdk.h"
+
 namespace scan_mgr_seams {
 
 // The built-in cloud query endpoint (host and port 8443), used when the configuration
@@ -14,7 +16,7 @@ namespace scan_mgr_seams {
 inline constexpr wchar_t kDefaultCloudQueryAddr[] = L"cloudquery.jzsdk.invalid:8443";
 
 // Status of every process request until process scanning exists: "Method not implemented".
-inline constexpr int64_t kProcessScanStatus = 3;
+inline constexpr JzStatus kProcessScanStatus = JZ_STATUS_NOT_IMPLEMENTED;
 
 // The machine identifier handed to the cloud engine: empty.
 std::wstring MachineId();
