@@ -3,7 +3,6 @@
 // asynchronous): the verdict, the engine that gave it, the path, and MD5 and SHA1 equal to
 // those of md5sum and sha1sum over the same bytes; ZIP archives and their infected members.
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <filesystem>
 #include <functional>
@@ -15,6 +14,7 @@
 #include "pipeline_root.h"
 #include "scan_answers.h"
 #include "scan_entries.h"
+#include "zip_sample.h"
 
 namespace {
 
@@ -151,35 +151,13 @@ TEST_F(PipelineDetectionTest, RequestsWithNothingToScanAreRefusedWithoutAnEngine
   std::filesystem::current_path(here);
 }
 
-// A ZIP archive written with libzip; empty when it cannot be written.
-std::string ZipOf(const std::string& scratch,
-                  const std::vector<std::pair<std::string, std::string>>& members) {
-  const std::string path = scratch + "archive.zip";
-  int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  if (archive == nullptr) return "";
-  for (const auto& [name, data] : members) {
-    zip_source_t* source = zip_source_buffer(archive, data.data(), data.size(), 0);
-    if (source == nullptr || zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
-      zip_source_free(source);
-      zip_discard(archive);
-      return "";
-    }
-  }
-  if (zip_close(archive) != 0) {
-    zip_discard(archive);
-    return "";
-  }
-  return e2e::ReadWholeFile(path);
-}
-
 class PipelineArchiveTest : public PipelineDetectionTest {
  protected:
   void SetUp() override {
     PipelineDetectionTest::SetUp();
-    zip_ = ZipOf(root.path(), {{"docs/readme.txt", "nothing to see here\n"},
-                               {"eicar.com", e2e::kEicar},
-                               {"tools/sig.bin", "head " + e2e::kSignature + " tail"}});
+    zip_ = e2e::ZipOf(root.path(), {{"docs/readme.txt", "nothing to see here\n"},
+                                    {"eicar.com", e2e::kEicar},
+                                    {"tools/sig.bin", "head " + e2e::kSignature + " tail"}});
     ASSERT_FALSE(zip_.empty());
   }
   std::string zip_;

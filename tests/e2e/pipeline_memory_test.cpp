@@ -1,12 +1,15 @@
 // Out of memory through libjzsdk.so: the memory pool of the base module fails exactly its
-// n-th allocation after the switch is set, for each n of one scan in turn. Every scan must
-// end without a crash or a leak, answered with success, with status 4, or with a null
-// record where the record itself could not be made; an asynchronous request is still
-// answered exactly once. An answer of success must carry the verdict of the scan without a
-// failure. The loop ends at the first n that the scan no longer reaches.
+// n-th allocation after the switch is set, for each n of one scan, or of one Init, in turn.
+// Every scan must end without a crash or a leak, answered with success, with status 4, or
+// with a null record where the record itself could not be made; an asynchronous request is
+// still answered exactly once. An answer of success must carry the verdict of the scan
+// without a failure. An Init answers one of its own codes, leaks nothing, and leaves the
+// engine able to come up with the next Init. The loop ends at the first n that the call no
+// longer reaches.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -156,6 +159,39 @@ TEST_F(PipelineMemoryTest, ASuccessUnderAFailedAllocationCarriesTheVerdict) {
     FailEachAllocationOf(scan, full, Success::kFullVerdict);
     lib.Release(&e2e::kScanEngineId);
   }
+}
+
+// Init's every allocation fails in turn: Init answers 0, 1 or 2, Release gives every block
+// back, and the same engine object's next Init, with nothing failing, brings the pipeline up
+// and scans.
+TEST_F(PipelineMemoryTest, InitAnswersItsCodesWithoutLeakWhicheverAllocationFails) {
+  root.WriteProfile();
+  const std::string config = root.WriteConfig("test.ini");
+  const long outstanding = outstanding_();
+  std::map<long, int> codes;
+  long n = 1;
+  for (; n <= kMostAllocations; ++n) {
+    SCOPED_TRACE("allocation " + std::to_string(n));
+    ASSERT_EQ(lib.GetInstance(&e2e::kScanEngineId), 0);
+    fail_at_(n);
+    const long code = lib.Init(&e2e::kScanEngineId, config.c_str());
+    const bool unreached = FailureStillArmed();
+    fail_at_(0);
+    ++codes[code];
+    EXPECT_TRUE(code == 0 || code == 1 || code == 2) << code;
+    EXPECT_EQ(lib.Init(&e2e::kScanEngineId, config.c_str()), 0) << "after Init answered " << code;
+    const Answer answer = SyncEicarScan(lib);
+    EXPECT_EQ(answer.status, JZ_STATUS_SUCCESS) << "after Init answered " << code;
+    EXPECT_TRUE(answer.detected) << "after Init answered " << code;
+    lib.Release(&e2e::kScanEngineId);
+    EXPECT_TRUE(WaitForOutstanding(outstanding))
+        << outstanding_() << " blocks, not at most " << outstanding;
+    if (unreached) break;
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_LE(n, kMostAllocations) << "Init never stopped reaching the failure";
+  EXPECT_GT(n, 1) << "Init made no pool allocation";
+  for (const auto& [code, times] : codes) std::printf("Init answered %ld %d times\n", code, times);
 }
 
 }  // namespace
