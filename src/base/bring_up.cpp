@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 
 #include "base/base_bootstrap.h"
 #include "base/destroy_registry.h"
@@ -20,9 +21,12 @@ struct CBringUpState {
   int users = 0;
 };
 
+// Made in static storage and never destroyed, so that it outlives the exit-time tear-down;
+// making it allocates nothing, so a bring-up out of memory still finds it.
 CBringUpState& BringUpState() {
-  static CBringUpState& state = *new CBringUpState;  // outlives the exit-time tear-down
-  return state;
+  alignas(CBringUpState) static unsigned char storage[sizeof(CBringUpState)];
+  static CBringUpState* const state = new (storage) CBringUpState;
+  return *state;
 }
 
 const char kModuleMarkerObject = 0;
