@@ -12,15 +12,15 @@
 namespace e2e {
 
 // The exports, each a pointer of the header's own type.
-#define JZSDK_E2E_EXPORTS(X)                                                                      \
-  X(GetInstance)                                                                                  \
-  X(CreateInstance)                                                                               \
-  X(Init)                                                                                         \
-  X(Release) X(SyncScanFileA) X(SyncScanFileW) X(SyncScanMem) X(SyncScanStream) X(ASyncScanFileA) \
-      X(ASyncScanFileW) X(ASyncScanMem) X(ASyncScanStream) X(SyncHandle) X(ASyncHandle)           \
-          X(SyncHandleFileA) X(SyncHandleFileW) X(ASyncHandleFileA) X(ASyncHandleFileW)           \
-              X(GetFileTypeA) X(GetFileTypeW) X(GetFileTypeMem) X(SetProperty) X(GetProperty)     \
-                  X(GetErrorString) X(SetControlState) X(SetSDKCallBack) X(SetUpdateCallBack)
+#define JZSDK_E2E_EXPORTS(X)                                                                       \
+  X(GetInstance)                                                                                   \
+  X(CreateInstance)                                                                                \
+  X(Init) X(Release) X(SyncScanFileA) X(SyncScanFileW) X(SyncScanMem) X(SyncScanStream)            \
+      X(ASyncScanFileA) X(ASyncScanFileW) X(ASyncScanMem) X(ASyncScanStream) X(SyncHandle)         \
+          X(ASyncHandle) X(SyncHandleFileA) X(SyncHandleFileW) X(ASyncHandleFileA)                 \
+              X(ASyncHandleFileW) X(GetFileTypeA) X(GetFileTypeW) X(GetFileTypeMem) X(SetProperty) \
+                  X(GetProperty) X(GetErrorString) X(SetControlState) X(SetSDKCallBack)            \
+                      X(SetUpdateCallBack)
 
 class JzsdkLibrary {
  public:
