@@ -164,7 +164,7 @@ TEST_F(PipelineMemoryTest, ASuccessUnderAFailedAllocationCarriesTheVerdict) {
 // Init's every allocation fails in turn: Init answers 0, 1 or 2, Release gives every block
 // back, and the same engine object's next Init, with nothing failing, brings the pipeline up
 // and scans.
-TEST_F(PipelineMemoryTest, InitAnswersItsCodesWithoutLeakWhicheverAllocationFails) {
+TEST_F(PipelineMemoryTest, InitAnswersItsCodesWithoutLeakWhicheverPoolAllocationFails) {
   root.WriteProfile();
   const std::string config = root.WriteConfig("test.ini");
   const long outstanding = outstanding_();
