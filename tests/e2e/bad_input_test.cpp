@@ -26,10 +26,10 @@
 #include <thread>
 #include <vector>
 
-#include "../base/standin_access.h"
 #include "bounded_call.h"
 #include "odd_inputs.h"
 #include "pipeline_root.h"
+#include "pool_blocks.h"
 #include "scan_answers.h"
 #include "scan_entries.h"
 #include "zip_sample.h"
@@ -93,7 +93,7 @@ class BadInputTest : public e2e::PipelineTest, public ::testing::WithParamInterf
 
   void SetUp() override {
     PipelineTest::SetUp();
-    ASSERT_NE(outstanding_, nullptr);
+    ASSERT_TRUE(pool_.Available());
     if (kNotYetSound.count(GetParam().name) != 0 &&
         std::getenv("JZSDK_RUN_NOT_YET_SOUND") == nullptr)
       GTEST_SKIP() << "the library does not give this row's sound answer yet";
@@ -117,7 +117,7 @@ class BadInputTest : public e2e::PipelineTest, public ::testing::WithParamInterf
   void TearDown() override {
     lib.Release(&e2e::kRecognitionId);
     PipelineTest::TearDown();
-    EXPECT_TRUE(BlocksCameBack()) << outstanding_() << " memory pool blocks still out";
+    EXPECT_TRUE(pool_.ComeBackTo(0)) << pool_.Outstanding() << " memory pool blocks still out";
   }
 
   // The process-wide engine, initialised, and the recognition object beside it.
@@ -151,15 +151,6 @@ class BadInputTest : public e2e::PipelineTest, public ::testing::WithParamInterf
   // The type the recognition module gives the test string under a plain name.
   int TypeOfTestFile() { return lib.GetFileTypeA(eicar_path.c_str()); }
 
-  bool BlocksCameBack() {
-    const auto give_up = std::chrono::steady_clock::now() + e2e::kHangLimit;
-    while (outstanding_() != 0) {
-      if (std::chrono::steady_clock::now() > give_up) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-  }
-
   // The log lines written so far, over every log file of the root.
   std::string LogText() const {
     std::string text;
@@ -172,8 +163,7 @@ class BadInputTest : public e2e::PipelineTest, public ::testing::WithParamInterf
   std::unique_ptr<e2e::OddFiles> odd;
 
  private:
-  testing_support::StandIn module_base_{"modules/libmodule_base.so"};
-  long (*outstanding_)() = module_base_.Symbol<long (*)()>("NrxStandInPoolOutstanding");
+  e2e::PoolBlocks pool_;
 };
 
 void ExpectAnswer(const Answer& answer, const Expected& expected) {

@@ -26,8 +26,8 @@
 #include <thread>
 #include <vector>
 
-#include "../base/standin_access.h"
 #include "pipeline_root.h"
+#include "pool_blocks.h"
 #include "release_gate.h"
 #include "scan_entries.h"
 #include "zip_sample.h"
@@ -95,7 +95,7 @@ class ExactlyOnceStormTest : public e2e::PipelineTest {
  protected:
   void SetUp() override {
     PipelineTest::SetUp();
-    ASSERT_NE(outstanding_, nullptr);
+    ASSERT_TRUE(pool_.Available());
     const std::string zip =
         e2e::ZipOf(root.path(), {{"docs/readme.txt", kCleanBytes}, {"eicar.com", e2e::kEicar}});
     ASSERT_FALSE(zip.empty());
@@ -231,8 +231,7 @@ class ExactlyOnceStormTest : public e2e::PipelineTest {
     return true;
   }
 
-  testing_support::StandIn module_base_{"modules/libmodule_base.so"};
-  long (*outstanding_)() = module_base_.Symbol<long (*)()>("NrxStandInPoolOutstanding");
+  e2e::PoolBlocks pool_;
   std::vector<Sample> samples_;
   std::string config_;
   std::vector<Ticket> tickets_ = std::vector<Ticket>(kRequests);
@@ -310,7 +309,8 @@ TEST_F(ExactlyOnceStormTest, EveryRequestIsAnsweredOnceThroughStopsAndReleases) 
     }
   }
   EXPECT_EQ(wrong, 0) << "requests with an unsound answer";
-  EXPECT_EQ(outstanding_(), 0) << "memory pool blocks still out after the last Release";
+  EXPECT_TRUE(pool_.ComeBackTo(0))
+      << pool_.Outstanding() << " memory pool blocks still out after the last Release";
 
   std::printf("storm: %ld requests in %.1f s, %zu releases, %ld stops, %ld resumes\n", kRequests,
               seconds, inits_.size(), stops_.load(), resumes_.load());

@@ -6,15 +6,13 @@
 // Init no longer reaches.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
-#include <thread>
 
-#include "../base/standin_access.h"
 #include "failing_operator_new.h"
 #include "pipeline_root.h"
+#include "pool_blocks.h"
 #include "scan_answers.h"
 
 namespace {
@@ -26,25 +24,14 @@ class InitOutOfMemoryTest : public e2e::PipelineTest {
  protected:
   void SetUp() override {
     PipelineTest::SetUp();
-    ASSERT_NE(outstanding_, nullptr);
+    ASSERT_TRUE(pool_.Available());
   }
   void TearDown() override {
-    testing_support::FailOperatorNewAt(0);
+    testing_support::FailAllocation(0);
     PipelineTest::TearDown();
   }
 
-  // Waits until every pool block is back; false when the generous limit passed first.
-  bool PoolBlocksCameBack() {
-    const auto give_up = std::chrono::steady_clock::now() + testing_support::kGenerousWait;
-    while (outstanding_() != 0) {
-      if (std::chrono::steady_clock::now() > give_up) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-  }
-
-  testing_support::StandIn module_base_{"modules/libmodule_base.so"};
-  long (*outstanding_)() = module_base_.Symbol<long (*)()>("NrxStandInPoolOutstanding");
+  e2e::PoolBlocks pool_;
 };
 
 TEST_F(InitOutOfMemoryTest, InitAnswersItsCodesWithoutLeakWhicheverAllocationFails) {
@@ -55,10 +42,10 @@ TEST_F(InitOutOfMemoryTest, InitAnswersItsCodesWithoutLeakWhicheverAllocationFai
   for (; n <= kMostAllocations; ++n) {
     SCOPED_TRACE("allocation " + std::to_string(n));
     ASSERT_EQ(lib.GetInstance(&e2e::kScanEngineId), 0);
-    testing_support::FailOperatorNewAt(n);
+    testing_support::FailAllocation(n);
     const long code = lib.Init(&e2e::kScanEngineId, config.c_str());
-    const bool unreached = testing_support::OperatorNewFailureArmed();
-    testing_support::FailOperatorNewAt(0);
+    const bool unreached = !testing_support::AllocationFailed();
+    testing_support::FailAllocation(0);
     ++codes[code];
     EXPECT_TRUE(code == 0 || code == 1 || code == 2) << code;
     EXPECT_EQ(lib.Init(&e2e::kScanEngineId, config.c_str()), 0) << "after Init answered " << code;
@@ -67,7 +54,7 @@ TEST_F(InitOutOfMemoryTest, InitAnswersItsCodesWithoutLeakWhicheverAllocationFai
     EXPECT_EQ(answer.status, JZ_STATUS_SUCCESS) << "after Init answered " << code;
     EXPECT_TRUE(answer.detected) << "after Init answered " << code;
     lib.Release(&e2e::kScanEngineId);
-    EXPECT_TRUE(PoolBlocksCameBack()) << outstanding_() << " pool blocks still out";
+    EXPECT_TRUE(pool_.ComeBackTo(0)) << pool_.Outstanding() << " pool blocks still out";
     if (unreached) break;
     if (HasFatalFailure()) return;
   }

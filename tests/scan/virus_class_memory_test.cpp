@@ -3,57 +3,10 @@
 // executable, since it replaces the global operator new.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <string>
 
+#include "failing_operator_new.h"
 #include "virus_class_test_fixture.h"
-
-// The replacements below pair malloc with free; the compiler, seeing a delete expression
-// inlined into free, would take them for a mismatch.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-
-// Allocations of the arming thread left until the one that fails; 0: none fails.
-thread_local long allocations_left = 0;
-thread_local bool allocation_failed = false;
-
-// Makes the n-th allocation of this thread from now throw std::bad_alloc; 0 disarms.
-void FailAllocation(long n) {
-  allocations_left = n;
-  allocation_failed = false;
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (allocations_left > 0 && --allocations_left == 0) {
-    allocation_failed = true;
-    throw std::bad_alloc();
-  }
-  void* block = std::malloc(size == 0 ? 1 : size);
-  if (block == nullptr) throw std::bad_alloc();
-  return block;
-}
-// The other forms go through the one above, so that every block is malloc's.
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  try {
-    return operator new(size);
-  } catch (...) {
-    return nullptr;
-  }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-  return operator new(size, tag);
-}
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
 
 namespace {
 
@@ -93,7 +46,7 @@ TEST_F(VirusClassMemoryTest, RunningOutOfMemoryNeverEscapesALoadAndTheNextLoadSu
       FailAllocation(0);
       FAIL() << "an exception left Load at allocation " << n;
     }
-    const bool failed = allocation_failed;
+    const bool failed = AllocationFailed();
     FailAllocation(0);
     saw_out_of_memory |= code == NRX_E_OUTOFMEMORY;
     if (!failed) {
@@ -131,7 +84,7 @@ TEST_F(VirusClassMemoryTest, RunningOutOfMemoryNeverEscapesAClassification) {
       FailAllocation(0);
       FAIL() << "an exception left Classify at allocation " << n;
     }
-    const bool failed = allocation_failed;
+    const bool failed = AllocationFailed();
     FailAllocation(0);
     EXPECT_TRUE(code == 0 || code == -1) << n << ": " << code;
     if (!failed) {

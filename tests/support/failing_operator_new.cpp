@@ -5,15 +5,46 @@
 #include <cstdlib>
 #include <new>
 
-void* operator new(std::size_t size) {
-  if (testing_support::ThisAllocationFails()) throw std::bad_alloc();
-  if (void* block = std::malloc(size != 0 ? size : 1)) return block;
-  throw std::bad_alloc();
+// The replacements below pair malloc with free; the compiler, seeing a delete expression
+// inlined into free, would take them for a mismatch.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace {
+
+// Allocations of the arming thread left until the one that fails; 0: none fails.
+thread_local long allocations_left = 0;
+thread_local bool allocation_failed = false;
+
+}  // namespace
+
+namespace testing_support {
+
+void FailAllocation(long n) {
+  allocations_left = n;
+  allocation_failed = false;
 }
+
+bool AllocationFailed() { return allocation_failed; }
+
+}  // namespace testing_support
+
+void* operator new(std::size_t size) {
+  if (allocations_left > 0 && --allocations_left == 0) {
+    allocation_failed = true;
+    throw std::bad_alloc();
+  }
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+// The other forms go through the one above, so that every block is malloc's.
 void* operator new[](std::size_t size) { return operator new(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  if (testing_support::ThisAllocationFails()) return nullptr;
-  return std::malloc(size != 0 ? size : 1);
+  try {
+    return operator new(size);
+  } catch (...) {
+    return nullptr;
+  }
 }
 void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
   return operator new(size, tag);
