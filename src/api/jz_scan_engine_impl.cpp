@@ -92,8 +92,8 @@ void CJzScanEngineImpl::Uninit() noexcept {
       scan_mgr_ = nullptr;
     }
     const bool last_base_holder = holds_base_ && --base_holders == 0;
-    // The answers still on their way are waited for before the host is told the pipeline
-    // is gone, and before the base library whose pool holds their results can go.
+    // Answers still on their way are waited for, so that none reaches the host after this
+    // release returns and none outlives the base library whose pool holds their results.
     if (stopped_pipeline || last_base_holder) WaitForAnswerThreads(kAnswerThreadWait);
     if (holds_base_) {
       UninitBase();
