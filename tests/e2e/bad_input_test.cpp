@@ -62,7 +62,6 @@ const std::set<std::string> kNotYetSound = {
     "ASyncScanStream path / name not UTF-8",
     "GetFileTypeA / name not UTF-8",
     "GetFileTypeW / name not UTF-8",
-    "ASyncScanMem / null buffer, length 0: the refusal is logged",
 };
 
 const std::string kClean = "nothing to see here\n";

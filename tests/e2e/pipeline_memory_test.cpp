@@ -190,8 +190,7 @@ TEST_F(PipelineMemoryTest, InitAnswersItsCodesWithoutLeakWhicheverPoolAllocation
     if (HasFatalFailure()) return;
   }
   EXPECT_LE(n, kMostAllocations) << "Init never stopped reaching the failure";
-  // Without an update plug-in in the root, Init stores no version properties, and then
-  // nothing of it comes from the pool.
+  EXPECT_GT(n, 1) << "Init made no pool allocation";
   std::printf("Init made %ld pool allocations\n", n - 1);
   for (const auto& [code, times] : codes) std::printf("Init answered %ld %d times\n", code, times);
 }
