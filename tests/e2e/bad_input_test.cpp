@@ -192,6 +192,7 @@ struct PathInput {
 
 // Texts that must live as long as the row: the wide forms and the guarded copies.
 struct PathStore {
+  std::string narrow;
   std::wstring wide;
   std::unique_ptr<e2e::GuardedText<char>> guarded_narrow;
   std::unique_ptr<e2e::GuardedText<wchar_t>> guarded_wide;
@@ -201,10 +202,9 @@ PathStore& Store() {
   return store;
 }
 PathArgs Both(const std::string& path) {
+  Store().narrow = path;
   Store().wide = e2e::Wide(path);
-  static std::string narrow;
-  narrow = path;
-  return {narrow.c_str(), Store().wide.c_str()};
+  return {Store().narrow.c_str(), Store().wide.c_str()};
 }
 
 const std::vector<PathInput>& PathInputs() {
