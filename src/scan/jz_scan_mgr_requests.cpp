@@ -66,7 +66,7 @@ std::string ItemPath(IJZScanItem* item) {
   _nrx_smart_ptr_t<IASBundle> basic;
   item->GetBasicInfo(basic.ReleaseAndGetAddressOf());
   if (!basic) return std::string();
-  return WToUtf8(GetBundleWString(basic.Get(), item_keys::kFilePath, L"").c_str());
+  return WidePathToUtf8(GetBundleWString(basic.Get(), item_keys::kFilePath, L"").c_str());
 }
 
 IJzResult* ErrorResult(const char* path, int64_t code) {
@@ -91,7 +91,7 @@ struct PostResultClosure {
 
 int CJzScanMgr::CreateFileScanTask(_nrx_smart_ptr_t<ITask>& task, const char* path,
                                    const ResultFunc& done) {
-  std::wstring wide_path = Utf8ToW(path);
+  std::wstring wide_path = Utf8PathToWide(path);
   // Scanning some other file than the one asked for would be wrong: a path that does not
   // convert fails the request.
   if (wide_path.empty()) return JZ_STATUS_FAILED;

@@ -88,6 +88,10 @@ typedef struct ScanResultRecord {
   int32_t success;  /* 1 when errorCode is 0 */
   int32_t detected; /* 1 when a threat was detected */
   char* filePath;   /* UTF-8 path ("mem" for buffers), or NULL when empty */
+  /* A path holds the bytes of the file's name, which need not be UTF-8: filePath gives
+   * them back as they were. A W caller writes each byte 0x80-0xFF of such a name that is
+   * not part of a valid UTF-8 sequence as the wide character U+DC80 + (byte - 0x80), the
+   * byte 0xE9 as U+DCE9; every other character as itself. */
   char* fileMd5;    /* lower-case hexadecimal, or NULL */
   char* fileSha1;   /* lower-case hexadecimal, or NULL */
   char* virusName;  /* or NULL */
