@@ -83,6 +83,9 @@ TEST_F(BundleAccessorsTest, ScanItemPathComesFromItsBasicInformation) {
   PathItem item(bag, &destroyed);
   EXPECT_EQ(GetScanItemFilePath(&item), L"/data/\u4e2d.bin");
   EXPECT_EQ(GetScanItemFilePathUtf8(&item), "/data/\xE4\xB8\xAD.bin");
+  // A name that is not UTF-8 gives back its own bytes.
+  bag->SetWString("file_path", L"/data/caf\xDCE9.com");
+  EXPECT_EQ(GetScanItemFilePathUtf8(&item), "/data/caf\xE9.com");
   PathItem bare(nullptr, &destroyed);
   EXPECT_EQ(GetScanItemFilePath(&bare), L"");
 }
