@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "../../platform/filetype/file_type_ids.h"
 #include "../base/temp_sdk_root.h"
 #include "jzscan_run.h"
 #include "pipeline_root.h"
@@ -48,14 +49,12 @@ TEST_F(NonUtf8NameTest, BothPathQueriesAnswerTheFilesType) {
   const std::string path = root.WriteSample(kName, e2e::kEicar);
   ASSERT_EQ(lib.GetInstance(&e2e::kRecognitionId), 0);
   ASSERT_EQ(lib.Init(&e2e::kRecognitionId, ""), 0);
-  const int type = lib.GetFileTypeMem(e2e::kEicar.data(), e2e::kEicar.size());
-  EXPECT_NE(type, -1);
-  EXPECT_EQ(lib.GetFileTypeA(path.c_str()), type);
-  EXPECT_EQ(lib.GetFileTypeW(e2e::Wide(path).c_str()), type);
+  EXPECT_EQ(lib.GetFileTypeA(path.c_str()), standin::kTypePlainText);
+  EXPECT_EQ(lib.GetFileTypeW(e2e::Wide(path).c_str()), standin::kTypePlainText);
   lib.Release(&e2e::kRecognitionId);
 }
 
-TEST(NonUtf8NameJzscanTest, AWalkFindsTheFileAndShowsItsByteAsAHexCode) {
+TEST(NonUtf8NameJzscanTest, AWalkFindsTheFileAndShowsItsByteAsAHexCodeInEveryOutput) {
   testing_support::TempSdkRoot dir;
   std::filesystem::create_directory(dir.path() + "tree");
   dir.Write(std::string("tree/") + kName, e2e::kEicar);
@@ -73,6 +72,11 @@ TEST(NonUtf8NameJzscanTest, AWalkFindsTheFileAndShowsItsByteAsAHexCode) {
   EXPECT_NE(json.out.find(",\"detected\":true,\"virus_name\":\"" + std::string(kEicarVirus)),
             std::string::npos)
       << json.out;
+
+  const e2e::JzscanRun types =
+      e2e::RunJzscan(kJzscan, {"--types", dir.path() + "tree"}, dir.path());
+  EXPECT_EQ(types.status, 0) << types.err;
+  EXPECT_EQ(types.out, shown + ": " + std::to_string(standin::kTypePlainText) + "\n");
 }
 
 }  // namespace
