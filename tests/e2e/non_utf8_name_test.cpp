@@ -45,6 +45,22 @@ TEST_F(NonUtf8NameTest, AnEicarFileIsFoundThroughEveryPathEntryAndAnsweredByItsO
   EXPECT_NE(Log().find("File[" + path + "],md5[" + kEicarMd5 + "]"), std::string::npos) << Log();
 }
 
+// The cloud engine knows EICAR by the digest the library computes; the local engine's
+// pattern is found only by reading the file through its own path reader.
+TEST_F(NonUtf8NameTest, TheLocalEngineReadsSuchAFileByItsName) {
+  Start();
+  const std::string bytes = "head " + e2e::kSignature + " tail";
+  const std::string path = root.WriteSample("pattern\xE9.bin", bytes);
+  for (const char* name : {"SyncScanFileA", "SyncScanFileW"}) {
+    SCOPED_TRACE(name);
+    const Answer answer = e2e::EntryNamed(name).scan(lib, path, bytes);
+    EXPECT_EQ(answer.status, JZ_STATUS_SUCCESS);
+    EXPECT_EQ(answer.virus, e2e::kSignatureName);
+    EXPECT_EQ(answer.scanner_id, 2u);
+    EXPECT_EQ(answer.path, path);
+  }
+}
+
 TEST_F(NonUtf8NameTest, BothPathQueriesAnswerTheFilesType) {
   const std::string path = root.WriteSample(kName, e2e::kEicar);
   ASSERT_EQ(lib.GetInstance(&e2e::kRecognitionId), 0);
