@@ -13,7 +13,6 @@
 
 #include "../api/status_text_cases.h"
 #include "../base/standin_access.h"
-#include "api/jz_file_recognition.h"
 #include "jzsdk_library.h"
 #include "record_collector.h"
 
