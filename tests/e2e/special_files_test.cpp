@@ -52,29 +52,30 @@ TEST_F(SpecialFilesTest, AConfigurationThatIsNoRegularFileAnswers2AtOnce) {
   }
 }
 
+// The configuration first: a refused one counts as none only before a good load (above).
 TEST_F(SpecialFilesTest, AConfigurationOrProfileOverItsLimitFailsInitWithALineNamingIt) {
-  const uint64_t ini_limit = uint64_t(1) << 20;
-  const uint64_t xml_limit = uint64_t(16) << 20;
   root.WriteProfile();
-  const std::string profile_path = root.path() + "conf/JzEngConf.xml";
-  const std::string profile = FileOfRoot("conf/JzEngConf.xml");
   const std::string config = root.WriteConfig("test.ini");
-  const std::string ini = FileOfRoot("conf/test.ini");
-  ASSERT_EQ(lib.GetInstance(&e2e::kScanEngineId), 0);
-
-  ASSERT_TRUE(WriteSparseFile(config, ini_limit + 1, ini));
-  EXPECT_EQ(lib.Init(&e2e::kScanEngineId, config.c_str()), 2);
-  EXPECT_TRUE(Logged("[35] file[" + config + "] is larger than 1048576 bytes, not read\n"));
-  ASSERT_TRUE(WriteSparseFile(config, ini_limit, ini));
-  EXPECT_EQ(lib.Init(&e2e::kScanEngineId, config.c_str()), 0);
-  lib.Release(&e2e::kScanEngineId);
-
-  ASSERT_EQ(lib.GetInstance(&e2e::kScanEngineId), 0);
-  ASSERT_TRUE(WriteSparseFile(profile_path, xml_limit + 1, profile));
-  EXPECT_EQ(lib.Init(&e2e::kScanEngineId, config.c_str()), 2);
-  EXPECT_TRUE(Logged("[35] file[" + profile_path + "] is larger than 16777216 bytes, not read\n"));
-  ASSERT_TRUE(WriteSparseFile(profile_path, xml_limit, profile));
-  EXPECT_EQ(lib.Init(&e2e::kScanEngineId, config.c_str()), 0);
+  struct Case {
+    std::string path;
+    std::string content;
+    uint64_t limit;
+  };
+  const Case cases[] = {
+      {config, FileOfRoot("conf/test.ini"), uint64_t(1) << 20},
+      {root.path() + "conf/JzEngConf.xml", FileOfRoot("conf/JzEngConf.xml"), uint64_t(16) << 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ASSERT_EQ(lib.GetInstance(&e2e::kScanEngineId), 0);
+    ASSERT_TRUE(WriteSparseFile(c.path, c.limit + 1, c.content));
+    EXPECT_EQ(lib.Init(&e2e::kScanEngineId, config.c_str()), 2);
+    EXPECT_TRUE(Logged("[35] file[" + c.path + "] is larger than " + std::to_string(c.limit) +
+                       " bytes, not read\n"));
+    ASSERT_TRUE(WriteSparseFile(c.path, c.limit, c.content));
+    EXPECT_EQ(lib.Init(&e2e::kScanEngineId, config.c_str()), 0);
+    lib.Release(&e2e::kScanEngineId);
+  }
 }
 
 TEST_F(SpecialFilesTest, AnEngineWhoseDefinitionsAreOverTheLimitIsNotLoaded) {
