@@ -41,11 +41,16 @@ class EngineFilesTest : public EngineTest {
     EXPECT_NE(engine, nullptr);
     if (engine == nullptr) return NRX_E_FAIL;
     auto answer = std::make_shared<HRESULT>(NRX_S_OK);
-    const std::string attributes = std::string(kind.definitions) + "=\"" + path + "\"";
+    const std::string attributes = Attribute(kind, path);
     EXPECT_TRUE(ReturnsInTime([this, engine, answer, attributes] {
       *answer = InitWith(engine, attributes);
     })) << "Init hung";
     return *answer;
+  }
+
+  // The private attribute that names `path` as the definitions file of `kind`.
+  static std::string Attribute(const EngineKind& kind, const std::string& path) {
+    return std::string(kind.definitions) + "=\"" + path + "\"";
   }
 
   // A sparse comment-only definitions file of `size` bytes: a comment line starts at every
@@ -99,10 +104,14 @@ TEST_F(EngineFilesTest, DefinitionsAreReadUpTo256MiBAndRefusedBeyondWithALogLine
     SCOPED_TRACE(kind.label);
     const std::string at_limit =
         SparseDefinitions(std::string(kind.label) + "-at.txt", kDefinitionsLimit);
-    EXPECT_EQ(InitWithinLimit(kind, at_limit), NRX_S_OK);
+    IJzScanner* read = NewEngine(*kind.clsid);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(InitWith(read, Attribute(kind, at_limit)), NRX_S_OK);
     const std::string over =
         SparseDefinitions(std::string(kind.label) + "-over.txt", kDefinitionsLimit + 1);
-    EXPECT_EQ(InitWithinLimit(kind, over), NRX_E_FAIL);
+    IJzScanner* refused = NewEngine(*kind.clsid);
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(InitWith(refused, Attribute(kind, over)), NRX_E_FAIL);
     const std::string log = EnginesLog();
     EXPECT_NE(log.find("[35] definitions file[" + over + "] is larger than 268435456 bytes"),
               std::string::npos)
