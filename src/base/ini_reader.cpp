@@ -20,7 +20,7 @@ void CIniReader::Load(const char* path) {
   // Read-only: the process needs no right to change its configuration file.
   if (Base::ReadBoundedFile(path, kMaxIniBytes, content) == Base::CBoundedRead::kTooLarge) {
     content.clear();
-    Base::LogFileTooLarge(Utf8ToW(path), kMaxIniBytes);
+    Base::LogFileTooLarge(Utf8PathToWide(path), kMaxIniBytes);
   }
 
   std::string section;
@@ -56,11 +56,12 @@ void CIniReader::ReportUnreadText(const char* path, size_t stopped_at_line) cons
   if (content[cursor] == '\n') {
     // Only further line feeds after the empty line lose nothing.
     if (content.find_first_not_of('\n', cursor) == std::string::npos) return;
-    CLogStream<LOG_ERROR>() << L"config file[" << Utf8ToW(path) << L"] parse ended at empty line["
+    CLogStream<LOG_ERROR>() << L"config file[" << Utf8PathToWide(path)
+                            << L"] parse ended at empty line["
                             << static_cast<unsigned long>(stopped_at_line)
                             << L"], the rest is not read\n";
   } else {
-    CLogStream<LOG_ERROR>() << L"config file[" << Utf8ToW(path) << L"] last line["
+    CLogStream<LOG_ERROR>() << L"config file[" << Utf8PathToWide(path) << L"] last line["
                             << static_cast<unsigned long>(stopped_at_line)
                             << L"] has no line feed and is not read\n";
   }
