@@ -1,6 +1,5 @@
 #include "content_source.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +8,8 @@
 #include <new>
 #include <string>
 
-#include "code_set_convert.h"
+#include "path_text.h"
+#include "regular_file.h"
 
 namespace engines {
 
@@ -85,13 +85,14 @@ std::unique_ptr<ContentSource> OpenPath(IJzFileContent* content) {
   const wchar_t* path = nullptr;
   std::string utf8;
   if (content->GetPath(&path, false) != NRX_S_OK || path == nullptr ||
-      !standin::WideToUtf8(path, &utf8)) {
+      !standin::WideToPath(path, &utf8)) {
     return nullptr;
   }
-  const int fd = open(utf8.c_str(), O_RDONLY | O_CLOEXEC);
+  // A FIFO, device or socket is refused without waiting for it.
+  const int fd = standin::OpenRegularFile(utf8.c_str());
   if (fd < 0) return nullptr;
   struct stat status {};
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+  if (fstat(fd, &status) != 0) {
     close(fd);
     return nullptr;
   }

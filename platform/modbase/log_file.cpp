@@ -11,6 +11,8 @@
 #include <utility>
 
 #include "code_set_convert.h"
+#include "module_events.h"
+#include "path_text.h"
 
 namespace standin {
 
@@ -73,6 +75,10 @@ HRESULT LogFile::SetModule(const wchar_t* module_name, int32_t) {
 }
 
 HRESULT LogFile::SetLevel(int32_t level) {
+  // Counted for tests; a level other than the three has no counter.
+  char event[32];
+  std::snprintf(event, sizeof(event), "log.level.%d", level);
+  BumpModuleEvent(event);
   std::lock_guard<std::mutex> lock(mutex_);
   level_ = level;
   return NRX_S_OK;
@@ -96,8 +102,9 @@ int32_t LogFile::Write(const wchar_t* text, int32_t level) {
     if (level < level_) {
       return 0;
     }
+    // Lines name files, whose names need not be UTF-8: the path form writes their bytes.
     std::string utf8;
-    if (root_.empty() || !WideToUtf8(text, &utf8)) {
+    if (root_.empty() || !WideToPath(text, &utf8)) {
       return -1;
     }
     const std::string prefix = LinePrefix(level);

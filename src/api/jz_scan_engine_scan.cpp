@@ -43,10 +43,10 @@ pipeline_seam::ResultDone CallResultCallBack(JzResultCallback fn, void* user) {
 
 std::string CJzScanEngineImpl::PathToUtf8(const wchar_t* path) const {
   if (path == nullptr) return std::string();
-  if (holds_base_) return WToUtf8(path);
+  if (holds_base_) return WidePathToUtf8(path);
   std::string utf8;
   const size_t length = SafeWcsLen(path);
-  if (length <= INT32_MAX) Utf32ToUtf8String(path, static_cast<int32_t>(length), utf8);
+  if (length <= INT32_MAX) Utf32ToUtf8PathString(path, static_cast<int32_t>(length), utf8);
   return utf8;
 }
 
