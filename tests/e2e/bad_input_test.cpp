@@ -43,26 +43,7 @@ using e2e::JzsdkLibrary;
 // Rows whose sound answer the library does not give yet; each is skipped with a message
 // until the library gives it and the row is taken off this list. JZSDK_RUN_NOT_YET_SOUND=1
 // runs them all the same, to see which have come right.
-const std::set<std::string> kNotYetSound = {
-    "SyncScanFileA / fifo",
-    "SyncScanFileW / fifo",
-    "SyncScanStream path / fifo",
-    "ASyncScanFileA / fifo",
-    "ASyncScanFileW / fifo",
-    "ASyncScanStream path / fifo",
-    "GetFileTypeA / fifo",
-    "GetFileTypeW / fifo",
-    "Init engine config / fifo",
-    "Init engine config / device",
-    "SyncScanFileA / name not UTF-8",
-    "SyncScanFileW / name not UTF-8",
-    "SyncScanStream path / name not UTF-8",
-    "ASyncScanFileA / name not UTF-8",
-    "ASyncScanFileW / name not UTF-8",
-    "ASyncScanStream path / name not UTF-8",
-    "GetFileTypeA / name not UTF-8",
-    "GetFileTypeW / name not UTF-8",
-};
+const std::set<std::string> kNotYetSound = {};
 
 const std::string kClean = "nothing to see here\n";
 
