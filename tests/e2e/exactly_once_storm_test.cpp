@@ -8,7 +8,8 @@
 // may give at that moment, and the memory pool has every block back.
 //
 // The random intervals come from a seeded generator; the seed is printed, and
-// JZSDK_STORM_SEED replays it. A watchdog turns a hang into a failure with what was stuck.
+// JZSDK_STORM_SEED gives the same intervals again (the threads' interleaving is the
+// machine's). A watchdog turns a hang into a failure with what was stuck.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -250,7 +251,7 @@ class ExactlyOnceStormTest : public e2e::PipelineTest {
 
 TEST_F(ExactlyOnceStormTest, EveryRequestIsAnsweredOnceThroughStopsAndReleases) {
   const uint64_t seed = StormSeed();
-  std::printf("storm seed %llu (JZSDK_STORM_SEED=%llu replays it)\n",
+  std::printf("storm seed %llu (JZSDK_STORM_SEED=%llu gives the same intervals)\n",
               static_cast<unsigned long long>(seed), static_cast<unsigned long long>(seed));
   SCOPED_TRACE("storm seed " + std::to_string(seed));
   for (Ticket& ticket : tickets_) ticket.answered_total = &answered_;
