@@ -7,18 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
 #include "failing_operator_new.h"
+#include "init_failure_loop.h"
 #include "pipeline_root.h"
 #include "pool_blocks.h"
-#include "scan_answers.h"
 
 namespace {
-
-// More allocations than one Init makes.
-constexpr long kMostAllocations = 100000;
 
 class InitOutOfMemoryTest : public e2e::PipelineTest {
  protected:
@@ -37,31 +33,11 @@ class InitOutOfMemoryTest : public e2e::PipelineTest {
 TEST_F(InitOutOfMemoryTest, InitAnswersItsCodesWithoutLeakWhicheverAllocationFails) {
   root.WriteProfile();
   const std::string config = root.WriteConfig("test.ini");
-  std::map<long, int> codes;
-  long n = 1;
-  for (; n <= kMostAllocations; ++n) {
-    SCOPED_TRACE("allocation " + std::to_string(n));
-    ASSERT_EQ(lib.GetInstance(&e2e::kScanEngineId), 0);
-    testing_support::FailAllocation(n);
-    const long code = lib.Init(&e2e::kScanEngineId, config.c_str());
-    const bool unreached = !testing_support::AllocationFailed();
-    testing_support::FailAllocation(0);
-    ++codes[code];
-    EXPECT_TRUE(code == 0 || code == 1 || code == 2) << code;
-    EXPECT_EQ(lib.Init(&e2e::kScanEngineId, config.c_str()), 0) << "after Init answered " << code;
-    const e2e::Answer answer =
-        e2e::ReadAnswer(lib.SyncScanMem(e2e::kEicar.data(), e2e::kEicar.size(), nullptr));
-    EXPECT_EQ(answer.status, JZ_STATUS_SUCCESS) << "after Init answered " << code;
-    EXPECT_TRUE(answer.detected) << "after Init answered " << code;
-    lib.Release(&e2e::kScanEngineId);
-    EXPECT_TRUE(pool_.ComeBackTo(0)) << pool_.Outstanding() << " pool blocks still out";
-    if (unreached) break;
-    if (HasFatalFailure()) return;
-  }
-  EXPECT_LE(n, kMostAllocations) << "Init never stopped reaching the failure";
-  EXPECT_GT(n, 1) << "Init made no allocation";
-  std::printf("Init made %ld allocations\n", n - 1);
-  for (const auto& [code, times] : codes) std::printf("Init answered %ld %d times\n", code, times);
+  const e2e::AllocationSwitch heap_switch{testing_support::FailAllocation,
+                                          testing_support::AllocationFailed};
+  const long made = e2e::FailEachAllocationOfInit(lib, config, heap_switch, pool_, 100000);
+  EXPECT_GT(made, 0) << "Init made no allocation";
+  std::printf("Init made %ld allocations\n", made);
 }
 
 }  // namespace

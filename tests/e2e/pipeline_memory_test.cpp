@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "../base/standin_access.h"
+#include "init_failure_loop.h"
 #include "nrx_base.h"
 #include "nrx_object.h"
 #include "pipeline_root.h"
@@ -113,6 +114,7 @@ class PipelineMemoryTest : public e2e::PipelineTest {
   decltype(&NrxStandInPoolFailAt) fail_at_ = nullptr;
   decltype(&NrxStandInPoolOutstanding) outstanding_ = nullptr;
   INrxMemoryPool* probe_pool_ = nullptr;
+  e2e::PoolBlocks pool_;
 };
 
 Answer SyncEicarScan(e2e::JzsdkLibrary& lib) {
@@ -167,32 +169,11 @@ TEST_F(PipelineMemoryTest, ASuccessUnderAFailedAllocationCarriesTheVerdict) {
 TEST_F(PipelineMemoryTest, InitAnswersItsCodesWithoutLeakWhicheverPoolAllocationFails) {
   root.WriteProfile();
   const std::string config = root.WriteConfig("test.ini");
-  const long outstanding = outstanding_();
-  std::map<long, int> codes;
-  long n = 1;
-  for (; n <= kMostAllocations; ++n) {
-    SCOPED_TRACE("allocation " + std::to_string(n));
-    ASSERT_EQ(lib.GetInstance(&e2e::kScanEngineId), 0);
-    fail_at_(n);
-    const long code = lib.Init(&e2e::kScanEngineId, config.c_str());
-    const bool unreached = FailureStillArmed();
-    fail_at_(0);
-    ++codes[code];
-    EXPECT_TRUE(code == 0 || code == 1 || code == 2) << code;
-    EXPECT_EQ(lib.Init(&e2e::kScanEngineId, config.c_str()), 0) << "after Init answered " << code;
-    const Answer answer = SyncEicarScan(lib);
-    EXPECT_EQ(answer.status, JZ_STATUS_SUCCESS) << "after Init answered " << code;
-    EXPECT_TRUE(answer.detected) << "after Init answered " << code;
-    lib.Release(&e2e::kScanEngineId);
-    EXPECT_TRUE(WaitForOutstanding(outstanding))
-        << outstanding_() << " blocks, not at most " << outstanding;
-    if (unreached) break;
-    if (HasFatalFailure()) return;
-  }
-  EXPECT_LE(n, kMostAllocations) << "Init never stopped reaching the failure";
-  EXPECT_GT(n, 1) << "Init made no pool allocation";
-  std::printf("Init made %ld pool allocations\n", n - 1);
-  for (const auto& [code, times] : codes) std::printf("Init answered %ld %d times\n", code, times);
+  const e2e::AllocationSwitch pool_switch{fail_at_, [this] { return !FailureStillArmed(); }};
+  const long made =
+      e2e::FailEachAllocationOfInit(lib, config, pool_switch, pool_, kMostAllocations);
+  EXPECT_GT(made, 0) << "Init made no pool allocation";
+  std::printf("Init made %ld pool allocations\n", made);
 }
 
 }  // namespace
