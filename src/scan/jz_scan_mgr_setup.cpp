@@ -26,6 +26,26 @@
 
 namespace {
 
+// Holds a created engine until the engine table takes it, and undoes it on every other way
+// out of the set-up, a throw included.
+class PendingEngine {
+ public:
+  explicit PendingEngine(IJzScanner* engine) : engine_(engine) {}
+  PendingEngine(const PendingEngine&) = delete;
+  PendingEngine& operator=(const PendingEngine&) = delete;
+  ~PendingEngine() {
+    if (engine_ == nullptr) return;
+    if (initialised_) engine_->Uninit();
+    engine_->Release();
+  }
+  void MarkInitialised() { initialised_ = true; }
+  void Keep() { engine_ = nullptr; }
+
+ private:
+  IJzScanner* engine_;
+  bool initialised_ = false;
+};
+
 constexpr int kResultPoolThreads = 4;
 constexpr uint32_t kProcessPoolThreads = 1;
 // Size settings are given in MiB and sent in bytes as an unsigned 32-bit number.
@@ -223,17 +243,14 @@ bool CJzScanMgr::LoadEngine(const ScannerInfo& info, IJzScanner*& engine,
     CLogStream<LOG_ERROR>() << L"Load[" << location << L"]failed,guid[" << info.clsid << L"]\n";
     return false;
   }
+  PendingEngine pending(engine);
   if (NrxFailed(static_cast<uint32_t>(engine->Init(private_node)))) {
     CLogStream<LOG_ERROR>() << L"Init Engine[" << info.id << L"] Failed\n";
-    engine->Release();
     return false;
   }
+  pending.MarkInitialised();
   // The table keeps the engine loaded first under an id; a later one is undone at once.
-  if (engines_.count(info.id) != 0) {
-    engine->Uninit();
-    engine->Release();
-    return false;
-  }
+  if (engines_.count(info.id) != 0) return false;
   engine->SetScannerId(info.id);
   uint32_t instances =
       ThreadCount(Conf()->GetHandlerThreadCount()) + ThreadCount(Conf()->GetWorkerThreadCount());
@@ -243,10 +260,10 @@ bool CJzScanMgr::LoadEngine(const ScannerInfo& info, IJzScanner*& engine,
     SetCloudEngineOptions(engine);
     instances = net_scan_threads_;
   }
-  instances += 1;
   // The reference the module gave us becomes the table's.
   engines_[info.id] = engine;
-  engine->SetInstanceCount(instances);
+  pending.Keep();
+  engine->SetInstanceCount(instances + 1);
   return true;
 }
 
