@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "api/answer_threads.h"
+#include "child_process.h"
 
 namespace {
 
@@ -66,16 +67,7 @@ TEST(AnswerThreadsExitTest, AnswersThatEndAfterTheExitTimeDestructorsFindTheirSt
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) ExitWithAnswersStillRunning();
-  int status = -1;
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > give_up) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  const int status = testing_support::WaitForChild(child, std::chrono::seconds(30));
   ASSERT_TRUE(WIFEXITED(status)) << "the child was ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0) << "a sanitizer reported the exit";
 }
