@@ -6,8 +6,9 @@
 
 namespace Base {
 
-// Spins until it has set the flag (never sleeps or yields) and clears it on destruction,
-// followed by a full fence. Not recursive: taking a flag the thread holds spins forever.
+// Spins until it has set the flag (never sleeps or yields) and clears it on destruction
+// with a sequentially consistent store, which already orders everything the holder did
+// before any later taker. Not recursive: taking a flag the thread holds spins forever.
 class CAutoSpinLock {
  public:
   explicit CAutoSpinLock(std::atomic<bool>& flag) : flag_(flag) {
@@ -15,10 +16,7 @@ class CAutoSpinLock {
       __builtin_ia32_pause();
     }
   }
-  ~CAutoSpinLock() {
-    flag_.store(false);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-  }
+  ~CAutoSpinLock() { flag_.store(false); }
   CAutoSpinLock(const CAutoSpinLock&) = delete;
   CAutoSpinLock& operator=(const CAutoSpinLock&) = delete;
 

@@ -624,6 +624,11 @@ class HugeText {
 };
 
 TEST_F(PropertyBagTest, TextsOfFourGibibytesOrMoreAreRefused) {
+#if defined(__SANITIZE_THREAD__)
+  // The length scan reads all 4 GiB, and ThreadSanitizer gives every byte read shadow memory
+  // of its own (several times the text), which the mapped-again run cannot spare.
+  GTEST_SKIP() << "measuring a 4 GiB text needs over 16 GB of shadow memory under ThreadSanitizer";
+#endif
   HugeText huge;
   if (huge.text() == nullptr) GTEST_SKIP() << "cannot map a 4 GiB text";
   ASSERT_EQ(bag->SetInt32("k", 1), NRX_S_OK);

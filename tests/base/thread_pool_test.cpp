@@ -23,6 +23,7 @@
 
 #include "base/post_result_task.h"
 #include "base/task_impl.h"
+#include "child_process.h"
 #include "log_capture.h"
 #include "standin_access.h"
 #include "test_latch.h"
@@ -223,16 +224,7 @@ TEST(LocalThreadPoolTest, AStartThatCannotMakeEveryThreadEndsTheOnesItMade) {
   if (child == 0) _exit(RestartBeyondTheThreadsThatFit());
   // Workers left behind can also keep the pool's destruction waiting: a child still
   // running after the generous limit has failed.
-  int status = -1;
-  const auto give_up = std::chrono::steady_clock::now() + testing_support::kGenerousWait;
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > give_up) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  const int status = testing_support::WaitForChild(child, testing_support::kGenerousWait);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }

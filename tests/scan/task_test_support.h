@@ -31,7 +31,8 @@ struct StepReport {
 
 // Answers QueryScanMode with `mode_for` (2 for every engine unless set) and OnScanStep with `last`,
 // as the scan manager does for a step it lets continue; records both. `on_step`, when set, runs
-// after each report is recorded, on the reporting thread.
+// on the reporting thread before the report is recorded, so once WaitForSteps has seen a report
+// its `on_step` has ended and cannot reach anything of a test body that has returned.
 class RecordingCallBack : public ISCanCallBack {
  public:
   std::function<int(int32_t engine_id)> mode_for = [](int32_t) { return 2; };
@@ -45,12 +46,12 @@ class RecordingCallBack : public ISCanCallBack {
   bool OnScanStep(bool from_scan_task, _nrx_smart_ptr_t<IJZScanItem> item, int mode,
                   bool last) override {
     StepReport report{from_scan_task, item.Get(), mode, last, std::this_thread::get_id()};
+    if (on_step) on_step(report);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       steps_.push_back(report);
     }
     changed_.notify_all();
-    if (on_step) on_step(report);
     return last;
   }
 

@@ -1,6 +1,7 @@
 # Installs the build into a fresh prefix, builds host.c against the installed SDK only
 # (BUILD_WITH: "pkg-config" or "cmake") and runs it with the installed configuration.
-# Parameters: BUILD_DIR, WORK_DIR, HOST_DIR, CC, SANITIZE, BUILD_WITH.
+# Parameters: BUILD_DIR, WORK_DIR, HOST_DIR, CC, SANITIZE_FLAGS (the build's own sanitizer
+# flags, space-separated, so the host carries the same runtime as the library), BUILD_WITH.
 set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
@@ -15,10 +16,7 @@ endfunction()
 
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
-set(sanitize_flags "")
-if(SANITIZE)
-  set(sanitize_flags -fsanitize=address,undefined)
-endif()
+separate_arguments(sanitize_flags UNIX_COMMAND "${SANITIZE_FLAGS}")
 
 if(BUILD_WITH STREQUAL "pkg-config")
   set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
@@ -28,10 +26,9 @@ if(BUILD_WITH STREQUAL "pkg-config")
   run(${CC} -std=c99 -Wall -Wextra -pedantic -Werror ${sanitize_flags} ${HOST_DIR}/host.c
       -o ${host} ${package_flags})
 else()
-  string(REPLACE ";" " " sanitize_text "${sanitize_flags}")
   run(${CMAKE_COMMAND} -S ${HOST_DIR} -B ${WORK_DIR}/build -G Ninja
       -DCMAKE_C_COMPILER=${CC} -DCMAKE_PREFIX_PATH=${prefix}
-      "-DCMAKE_C_FLAGS=-Wall -Wextra -pedantic -Werror ${sanitize_text}")
+      "-DCMAKE_C_FLAGS=-Wall -Wextra -pedantic -Werror ${SANITIZE_FLAGS}")
   run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
   set(host ${WORK_DIR}/build/host)
 endif()
