@@ -32,6 +32,12 @@ void CDestroyRegistry::DestroyAll() {
   EndTeardown();
 }
 
+void CDestroyRegistry::Abandon() {
+  CAutoSpinLock lock(flag_);
+  for (auto& holder : holders_) static_cast<void>(holder.release());
+  holders_.clear();
+}
+
 bool RegisterDestroyHolder(DestroyInstanceBase* holder) { return DestroyRegistry().Add(holder); }
 
 void DestroyAllInstances() { DestroyRegistry().DestroyAll(); }

@@ -10,6 +10,7 @@
 #include "base/module_object.h"
 #include "base/single_instance.h"
 #include "base/task_limiter.h"
+#include "base/teardown_stops.h"
 #include "base/xml_accessors.h"
 #include "hullapi/hullapi_string.h"
 #include "jz_scanner.h"
@@ -45,7 +46,9 @@ std::wstring MiBToBytes(int32_t mib) {
 
 CJzScanMgr::CJzScanMgr()
     : monitor_(std::make_unique<CThreadTaskMonitor>()),
-      file_type_judge_(std::make_shared<CFileTypeJudge>()) {}
+      file_type_judge_(std::make_shared<CFileTypeJudge>()) {
+  Base::RegisterTeardownStop(&CJzScanMgr::EndWorkForTeardown);
+}
 
 CJzScanMgr::~CJzScanMgr() = default;
 
