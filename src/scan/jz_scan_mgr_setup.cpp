@@ -50,7 +50,9 @@ CJzScanMgr::CJzScanMgr()
   Base::RegisterTeardownStop(&CJzScanMgr::EndWorkForTeardown);
 }
 
-CJzScanMgr::~CJzScanMgr() = default;
+// A manager destroyed without Uninit (a host that exits without releasing) still uninitialises
+// and releases its engines.
+CJzScanMgr::~CJzScanMgr() { Uninit(); }
 
 bool CJzScanMgr::Init() {
   shutting_down_ = false;
