@@ -195,6 +195,31 @@ TEST(LocalThreadPoolTest, AStoppedPoolRefusesTasksWithoutTakingThemUntilItStarts
   pool.Stop();
 }
 
+// Limits this process's address space to what it uses now and 64 MiB more: room for a few
+// thread stacks only. False when it cannot.
+bool LeaveRoomForAFewThreads() {
+  long pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  const rlim_t room = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (64 << 20);
+  const rlimit limit{room, room};
+  return pages != 0 && setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+// The wait status of `child`; a child still running after the generous limit is killed.
+int WaitForChild(pid_t child) {
+  int status = -1;
+  const auto give_up = std::chrono::steady_clock::now() + testing_support::kGenerousWait;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > give_up) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return status;
+}
+
 // In a child process whose address space leaves room for a few thread stacks only: a
 // stopped pool asked for more workers than fit. Exit code 0 when Start threw, the state
 // stayed "stopped" and the pool could still be destroyed.
@@ -202,11 +227,7 @@ int RestartBeyondTheThreadsThatFit() {
   CLocalThreadPool pool;
   pool.Start(1);
   pool.Stop();
-  long pages = 0;
-  std::ifstream("/proc/self/statm") >> pages;
-  const rlim_t room = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (64 << 20);
-  const rlimit limit{room, room};
-  if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) return 2;
+  if (!LeaveRoomForAFewThreads()) return 2;
   try {
     pool.Start(100000);
     return 3;
@@ -223,18 +244,43 @@ TEST(LocalThreadPoolTest, AStartThatCannotMakeEveryThreadEndsTheOnesItMade) {
   if (child == 0) _exit(RestartBeyondTheThreadsThatFit());
   // Workers left behind can also keep the pool's destruction waiting: a child still
   // running after the generous limit has failed.
-  int status = -1;
-  const auto give_up = std::chrono::steady_clock::now() + testing_support::kGenerousWait;
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > give_up) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  int status = WaitForChild(child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// In a child process with room for a few thread stacks only: a pool, never started
+// (`stop_first` false) or stopped, asked for more workers than fit. Exit code
+// 0 when Post then refused a task and left it to the caller, which dropped it unrun.
+int PostAfterAFailedStart(bool stop_first) {
+  CLocalThreadPool pool;
+  if (stop_first) {
+    pool.Start(1);
+    pool.Stop();
+  }
+  if (!LeaveRoomForAFewThreads()) return 2;
+  try {
+    pool.Start(100000);
+    return 3;
+  } catch (const std::system_error&) {
+  }
+  bool ran = false;
+  bool dropped = false;
+  if (pool.Post(MakeTask([&] { ran = true; }, [&] { dropped = true; }))) return 4;
+  return !ran && dropped ? 0 : 5;
+}
+
+TEST(LocalThreadPoolTest, APoolLeftStoppedByAFailedStartRefusesPosts) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory does not fit a small address space";
+#endif
+  for (bool stop_first : {false, true}) {
+    pid_t child = fork();
+    if (child == 0) _exit(PostAfterAFailedStart(stop_first));
+    int status = WaitForChild(child);
+    ASSERT_TRUE(WIFEXITED(status)) << "stopped first: " << stop_first;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "stopped first: " << stop_first;
+  }
 }
 
 // Holds the last holder of a pool; destroyed with the task that owns it, on a worker.
