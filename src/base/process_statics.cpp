@@ -6,6 +6,9 @@
 namespace Base {
 namespace {
 
+// The runtime of a process whose threads did not all end at exit, kept as it is.
+CBaseBootstrap* left_running = nullptr;
+
 // Built at load, before any singleton can be requested, and destroyed at unload or exit
 // in a fixed order: the singleton getters are closed, the worker threads are ended (a host
 // may exit with requests in flight), the runtime is stopped, then the singletons still
@@ -20,7 +23,7 @@ struct CProcessStatics {
   ~CProcessStatics() {
     BeginTeardown();  // never ended: nothing is created once the process exits
     if (!RunTeardownStops()) {
-      static_cast<void>(bootstrap.release());
+      left_running = bootstrap.release();
       registry.Abandon();
       return;
     }
