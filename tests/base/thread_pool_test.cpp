@@ -195,14 +195,21 @@ TEST(LocalThreadPoolTest, AStoppedPoolRefusesTasksWithoutTakingThemUntilItStarts
   pool.Stop();
 }
 
-// Limits this process's address space to what it uses now and 64 MiB more: room for a few
-// thread stacks only. False when it cannot.
-bool LeaveRoomForAFewThreads() {
+// Limits this process's address space to what it uses now and 64 MiB more (room for a few
+// thread stacks only), then asks `pool` for more workers than fit: 0 when Start threw, as
+// it must; 2 when the limit could not be set, 3 when Start returned.
+int StartMoreWorkersThanFit(CLocalThreadPool& pool) {
   long pages = 0;
   std::ifstream("/proc/self/statm") >> pages;
   const rlim_t room = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (64 << 20);
   const rlimit limit{room, room};
-  return pages != 0 && setrlimit(RLIMIT_AS, &limit) == 0;
+  if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) return 2;
+  try {
+    pool.Start(100000);
+    return 3;
+  } catch (const std::system_error&) {
+  }
+  return 0;
 }
 
 // The wait status of `child`; a child still running after the generous limit is killed.
@@ -227,12 +234,7 @@ int RestartBeyondTheThreadsThatFit() {
   CLocalThreadPool pool;
   pool.Start(1);
   pool.Stop();
-  if (!LeaveRoomForAFewThreads()) return 2;
-  try {
-    pool.Start(100000);
-    return 3;
-  } catch (const std::system_error&) {
-  }
+  if (int failed = StartMoreWorkersThanFit(pool)) return failed;
   return pool.GetState() == CLocalThreadPool::kStopped ? 0 : 4;
 }
 
@@ -258,12 +260,7 @@ int PostAfterAFailedStart(bool stop_first) {
     pool.Start(1);
     pool.Stop();
   }
-  if (!LeaveRoomForAFewThreads()) return 2;
-  try {
-    pool.Start(100000);
-    return 3;
-  } catch (const std::system_error&) {
-  }
+  if (int failed = StartMoreWorkersThanFit(pool)) return failed;
   bool ran = false;
   bool dropped = false;
   if (pool.Post(MakeTask([&] { ran = true; }, [&] { dropped = true; }))) return 4;
