@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "api/answer_threads.h"
 #include "base/bounded_run.h"
 #include "base/local_thread_pool.h"
 #include "base/single_instance.h"
@@ -65,6 +66,8 @@ bool CJzScanMgr::EndWork() {
   if (_nrx_smart_ptr_t<IThreadPool> pool = result_pool_) {
     ended = Base::RunWithin(kJoinLimit, [pool] { pool->Stop(); }) && ended;
   }
+  // The detached threads that stood in for the result pool are counted: wait for them too.
+  ended = WaitForAnswerThreads(kJoinLimit) && ended;
   if (!ended) return false;
   // Every task has ended and answered nothing; what is left in the table is withheld too.
   std::map<IJZScanItem*, Completion> left;
