@@ -83,13 +83,16 @@ CJzScanMgr::CJzScanMgr()
 CJzScanMgr::~CJzScanMgr() { Uninit(); }
 
 bool CJzScanMgr::Init() {
+  // During a teardown the getters answer null for what is gone: nothing is set up then.
+  if (Conf() == nullptr) return false;
   shutting_down_ = false;
   // A set-up after a shut-down needs a monitor again. The batch size is read here, when
   // the configuration is loaded, not when the manager was first made.
   if (!monitor_) monitor_ = std::make_unique<CThreadTaskMonitor>();
   monitor_->LoadBatchLimit();
   NrxBase::CModuleObject module(NRX_MODULE_BASE);
-  if (!Base::single_instance<JzCalcScanItemInfo>::instance()->Init()) {
+  JzCalcScanItemInfo* hashes = Base::single_instance<JzCalcScanItemInfo>::instance();
+  if (hashes == nullptr || !hashes->Init()) {
     CLogStream<LOG_ERROR>() << L"JzCalcScanItemInfo init failed\n";
     return false;
   }
@@ -155,7 +158,9 @@ bool CJzScanMgr::LoadProfile(NrxBase::CModuleObject& module) {
   if (!config) return false;
   const wchar_t* path = config->GetFilePath(L"file.JzEngConf.xml");
   if (path == nullptr) return false;
-  if (Base::single_instance<CJzSettingCfg>::instance()->Load(path) != 0) {
+  CJzSettingCfg* profile = Base::single_instance<CJzSettingCfg>::instance();
+  if (profile == nullptr) return false;
+  if (profile->Load(path) != 0) {
     CLogStream<LOG_ERROR>() << L"初始化xml[" << path << L"]失败\n";
     return false;
   }
@@ -174,8 +179,9 @@ bool CJzScanMgr::InitEngines() {
 }
 
 bool CJzScanMgr::LoadScanners(const std::vector<unsigned>& wanted) {
-  _nrx_smart_ptr_t<INrxXmlNode> scanners =
-      Base::single_instance<CJzSettingCfg>::instance()->GetScannersNode();
+  CJzSettingCfg* profile = Base::single_instance<CJzSettingCfg>::instance();
+  if (profile == nullptr) return false;
+  _nrx_smart_ptr_t<INrxXmlNode> scanners = profile->GetScannersNode();
   if (!scanners) return false;
   _nrx_smart_ptr_t<INrxXmlNodeList> list = SelectXmlNodes(scanners.Get(), L"scanner");
   if (!list) return false;

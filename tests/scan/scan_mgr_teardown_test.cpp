@@ -95,4 +95,12 @@ TEST_F(ScanMgrTeardown, RequestsAfterEverySingletonWasDestroyedAreAnsweredWith5)
   EXPECT_EQ(Base::single_instance<CScanResultHelper>::instance(), nullptr);
 }
 
+TEST_F(ScanMgrTeardown, ASetUpDuringATeardownFailsAndCreatesNothing) {
+  TeardownScope teardown;
+  Base::DestroyAllInstances();
+  EXPECT_FALSE(manager_.Init());
+  EXPECT_EQ(Base::single_instance<CJzConfHelper>::instance(), nullptr);
+  EXPECT_TRUE(manager_.GetEngineIds().empty());
+}
+
 }  // namespace
