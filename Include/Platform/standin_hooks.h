@@ -12,7 +12,8 @@ extern "C" {
 // How often the library that exports it has seen `event`, or -1 for an event that library
 // does not count (and for a null name). Exported by libhullbase.so ("runtime.start",
 // "runtime.stop"), libnrxbase.so ("loader.load", one per LoadModule call) and
-// modules/libmodule_base.so ("startup.setup", "threadpool.post", "threadpool.run"). Safe for
+// modules/libmodule_base.so ("startup.setup", "threadpool.post", "threadpool.run",
+// "log.level.25", "log.level.30", "log.level.35": SetLevel calls of its log objects). Safe for
 // concurrent use.
 NRX_STANDIN_EXPORT int NrxStandInCount(const char* event);
 

@@ -1,6 +1,5 @@
 #include "content_source.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <string>
 
 #include "path_text.h"
+#include "regular_file.h"
 
 namespace engines {
 
@@ -88,10 +88,11 @@ std::unique_ptr<ContentSource> OpenPath(IJzFileContent* content) {
       !standin::WideToPath(path, &utf8)) {
     return nullptr;
   }
-  const int fd = open(utf8.c_str(), O_RDONLY | O_CLOEXEC);
+  // A FIFO, device or socket is refused without waiting for it.
+  const int fd = standin::OpenRegularFile(utf8.c_str());
   if (fd < 0) return nullptr;
   struct stat status {};
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+  if (fstat(fd, &status) != 0) {
     close(fd);
     return nullptr;
   }

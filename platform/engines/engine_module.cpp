@@ -17,7 +17,9 @@
 //   scan_delay_ms="<n>"     each scan call first sleeps n ms (0 to 600000), so that tests can
 //                           stop work in flight
 // A relative file name is taken from the SDK root's "conf/" directory. Unusable settings,
-// or a definitions file that cannot be read or holds a bad line, fail Init.
+// or a definitions file that cannot be read, is no regular file, is larger than 256 MiB (a
+// level-35 line in the log of "module.jzscanengbase" names it) or holds a bad line, fail
+// Init.
 //
 // Definitions files are UTF-8 text; empty lines and lines starting with '#' are skipped,
 // and every other line is two words and a name running to the end of the line:

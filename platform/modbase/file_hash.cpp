@@ -37,12 +37,12 @@ HRESULT DigestKinds(const wchar_t* path, int kinds, std::vector<FileDigest>* dig
     }
   }
   const bool fed = ReadRegularFile(utf8_path, [&digesters](const uint8_t* data, size_t bytes) {
-    bool updated = true;
-    for (Digester& digester : digesters) {
-      updated = digester.Update(data, bytes) && updated;
-    }
-    return updated;
-  });
+                     bool updated = true;
+                     for (Digester& digester : digesters) {
+                       updated = digester.Update(data, bytes) && updated;
+                     }
+                     return updated;
+                   }) == FileRead::kDone;
   if (!fed) {
     return NRX_E_FAIL;
   }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "code_set_convert.h"
+#include "module_events.h"
 #include "path_text.h"
 
 namespace standin {
@@ -74,6 +75,10 @@ HRESULT LogFile::SetModule(const wchar_t* module_name, int32_t) {
 }
 
 HRESULT LogFile::SetLevel(int32_t level) {
+  // Counted for tests; a level other than the three has no counter.
+  char event[32];
+  std::snprintf(event, sizeof(event), "log.level.%d", level);
+  BumpModuleEvent(event);
   std::lock_guard<std::mutex> lock(mutex_);
   level_ = level;
   return NRX_S_OK;

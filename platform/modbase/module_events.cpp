@@ -7,9 +7,8 @@ namespace {
 
 // Trivially destructible: objects may be used, and pool threads may still run, during exit.
 standin::EventCounter g_events[] = {
-    {"startup.setup", {0}},
-    {"threadpool.post", {0}},
-    {"threadpool.run", {0}},
+    {"startup.setup", {0}}, {"threadpool.post", {0}}, {"threadpool.run", {0}},
+    {"log.level.25", {0}},  {"log.level.30", {0}},    {"log.level.35", {0}},
 };
 
 }  // namespace

@@ -5,7 +5,8 @@
 namespace standin {
 
 // Adds one to the module's counter `event`: "startup.setup", "threadpool.post" (a task
-// queued) or "threadpool.run" (a task about to run). Safe for concurrent use.
+// queued), "threadpool.run" (a task about to run) or "log.level.<n>" (a log object's
+// SetLevel with n = 25, 30 or 35). Safe for concurrent use.
 void BumpModuleEvent(const char* event);
 
 }  // namespace standin

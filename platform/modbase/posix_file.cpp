@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 
+#include "regular_file.h"
+
 namespace standin {
 
 namespace {
@@ -43,7 +45,7 @@ int OpenFlagsOf(const char* mode) {
   if (plus) {
     flags = (flags & ~O_WRONLY) | O_RDWR;
   }
-  return flags | O_CLOEXEC;
+  return flags;
 }
 
 // Moves up to `count` bytes with `transfer` (read or write), retrying after a short count
@@ -74,8 +76,9 @@ bool PosixFile::Open(const char* path, const char* mode, bool) {
   if (path == nullptr || flags < 0) {
     return false;
   }
-  // Files are made readable and writable for all, less the umask, as fopen makes them.
-  descriptor_ = open(path, flags, 0666);
+  // Only regular files, so that a FIFO or a device never holds the caller up; new files are
+  // made readable and writable for all, less the umask, as fopen makes them.
+  descriptor_ = OpenRegularFile(path, flags);
   return descriptor_ >= 0;
 }
 

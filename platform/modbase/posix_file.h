@@ -13,7 +13,8 @@ namespace standin {
 // changes may follow each other in any order.
 // - Open: the path as UTF-8; the C modes "r", "w", "a", each optionally followed by '+'
 //   and 'b' in either order, mean what they mean to fopen ('b' changes nothing); the flag
-//   is ignored. A file already open is closed first; any other mode fails.
+//   is ignored. A file already open is closed first; any other mode fails. Only a regular
+//   file opens: a directory, FIFO, socket or device fails at once, without waiting.
 // - Read and Write: bytes transferred, fewer at the end of the file or on an error (0 when
 //   nothing moved or the file is not open).
 // - GetSize: the size, -1 when the file is not open or cannot be examined.

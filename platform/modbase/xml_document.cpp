@@ -15,6 +15,9 @@ namespace {
 // DTD and expands no entity but the predefined ones, so nothing reaches outside the file.
 constexpr unsigned kParseOptions = pugi::parse_full;
 
+// The largest file Load reads: an XML file of the installation is far smaller.
+constexpr uint64_t kMaxXmlFileBytes = 16u << 20;
+
 }  // namespace
 
 HRESULT XmlDocument::GetChildren(INrxXmlNodeList** out) {
@@ -51,11 +54,14 @@ HRESULT XmlDocument::Load(const wchar_t* path, int) {
     // Read here, not by pugixml: given a directory by name, it would try to allocate the
     // size its seek reports.
     std::string contents;
-    const bool read = ReadRegularFile(utf8_path, [&contents](const uint8_t* data, size_t bytes) {
-      contents.append(reinterpret_cast<const char*>(data), bytes);
-      return true;
-    });
-    if (!read) {
+    const FileRead read = ReadRegularFile(
+        utf8_path,
+        [&contents](const uint8_t* data, size_t bytes) {
+          contents.append(reinterpret_cast<const char*>(data), bytes);
+          return true;
+        },
+        kMaxXmlFileBytes);
+    if (read != FileRead::kDone) {
       return NRX_E_FAIL;
     }
     auto tree = std::make_shared<pugi::xml_document>();

@@ -16,9 +16,9 @@ namespace standin {
 //   kept as written and never processed: no DTD is read and no declared entity is expanded,
 //   neither from outside nor inline, so references to them stay as written in the text.
 //   Answers NRX_E_INVALIDARG for a null path or one that is not valid Unicode, NRX_E_FAIL
-//   when the file cannot be read, is no regular file or is not well-formed XML with a root
-//   element, NRX_E_OUTOFMEMORY when memory runs out. A failed Load leaves the document
-//   empty.
+//   when the file cannot be read, is no regular file, is larger than 16 MiB or is not
+//   well-formed XML with a root element, NRX_E_OUTOFMEMORY when memory runs out. A failed Load
+//   leaves the document empty.
 // - GetChildren: a new list of the top-level nodes in document order (empty while nothing
 //   is loaded); NRX_E_INVALIDARG for a null out.
 // Lists and nodes taken from the document stay valid after it is released or reloaded.

@@ -1,13 +1,13 @@
 #include "base/ini_reader.h"
 
-#include <cstdio>
-
+#include "base/bounded_file.h"
 #include "base/logger.h"
 #include "hullapi/hullapi_string.h"
 
 namespace {
 
-constexpr size_t kReadBlock = 1024;
+// The largest configuration file that is read; a larger one gives no text at all.
+constexpr size_t kMaxIniBytes = size_t(1) << 20;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 // White space before a number, as the C library's "C" locale has it.
@@ -18,12 +18,9 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 void CIniReader::Load(const char* path) {
   // Read-only: the process needs no right to change its configuration file.
-  FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
-  if (file != nullptr) {
-    char block[kReadBlock];
-    size_t got = 0;
-    while ((got = std::fread(block, 1, sizeof(block), file)) != 0) content.append(block, got);
-    std::fclose(file);
+  if (Base::ReadBoundedFile(path, kMaxIniBytes, content) == Base::CBoundedRead::kTooLarge) {
+    content.clear();
+    Base::LogFileTooLarge(Utf8PathToWide(path), kMaxIniBytes);
   }
 
   std::string section;
@@ -59,11 +56,12 @@ void CIniReader::ReportUnreadText(const char* path, size_t stopped_at_line) cons
   if (content[cursor] == '\n') {
     // Only further line feeds after the empty line lose nothing.
     if (content.find_first_not_of('\n', cursor) == std::string::npos) return;
-    CLogStream<LOG_ERROR>() << L"config file[" << Utf8ToW(path) << L"] parse ended at empty line["
+    CLogStream<LOG_ERROR>() << L"config file[" << Utf8PathToWide(path)
+                            << L"] parse ended at empty line["
                             << static_cast<unsigned long>(stopped_at_line)
                             << L"], the rest is not read\n";
   } else {
-    CLogStream<LOG_ERROR>() << L"config file[" << Utf8ToW(path) << L"] last line["
+    CLogStream<LOG_ERROR>() << L"config file[" << Utf8PathToWide(path) << L"] last line["
                             << static_cast<unsigned long>(stopped_at_line)
                             << L"] has no line feed and is not read\n";
   }

@@ -22,8 +22,10 @@ class CIniReader {
   CIniReader(const CIniReader&) = delete;
   CIniReader& operator=(const CIniReader&) = delete;
 
-  // Reads and parses the file, opened for reading only. A file that cannot be opened gives
-  // no section; a read error ends the text where it occurs. Call once per reader.
+  // Reads and parses the file, opened for reading only. A file that cannot be opened, one
+  // that is not a regular file (a FIFO or a device is never waited on) and one larger than
+  // 1 MiB (logged at LOG_ERROR with its path and the limit) give no section; a read error
+  // ends the text where it occurs. Call once per reader.
   void Load(const char* path);
   // True after Load when at least one section was found (key lines before any header make
   // the section with the empty name).

@@ -2,9 +2,10 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
+#include <sstream>
 
+#include "base/bounded_file.h"
 #include "base/module_object.h"
 #include "base/single_instance.h"
 #include "hullapi/hullapi_string.h"
@@ -16,6 +17,8 @@ namespace {
 constexpr char kLevelKey[] = "module.jzsdk_log_level";
 constexpr wchar_t kModuleName[] = L"module.jzsdk";
 constexpr int32_t kLargeLogBytes = 524288000;
+// The part of "jzlog.dat" that is read; the rest of a larger file is ignored.
+constexpr size_t kMaxLogConfigBytes = size_t(1) << 20;
 
 // The per-level state, one set for the whole library. Never destroyed: lines may be
 // written while the process exits.
@@ -39,10 +42,14 @@ CLevelState& StateOf(Logger::_LogLevel level) {
 
 // Reads "jzlog.dat": the last "module.jzsdk_log_level" line sets the threshold, else the
 // last "log_level" line. Reading stops at the end, at an empty line, or after a line
-// longer than 254 characters.
+// longer than 254 characters. Only the first 1 MiB is read, without a word in the log (the
+// logger writes no lines of its own); a line that this limit cuts is not read either.
 void ReadThreshold(const std::string& path, std::atomic<int32_t>& threshold) {
-  std::ifstream file(path);
-  if (!file.is_open()) return;
+  std::string text;
+  const CBoundedRead read = ReadBoundedFile(path.c_str(), kMaxLogConfigBytes, text);
+  if (read == CBoundedRead::kUnreadable) return;
+  if (read == CBoundedRead::kTooLarge) text.erase(text.find_last_of('\n') + 1);
+  std::istringstream file(text);
   bool level_key_seen = false;
   while (!file.eof()) {
     char line[256] = {};
@@ -127,7 +134,13 @@ bool GlobalStreamLogger::Init() {
 int32_t GlobalStreamLogger::Write(const wchar_t* text, int level) {
   if (!has_log_.load(std::memory_order_acquire)) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!log_ && !Init()) return -1;
+    if (!log_) {
+      // The level this logger was made with may date from before the bring-up, when no
+      // threshold could be read: the log object takes the line's threshold as it is now.
+      level_ =
+          static_cast<Logger::_LogLevel>(Base::LogThreshold(static_cast<Logger::_LogLevel>(level)));
+      if (!Init()) return -1;
+    }
   }
   return log_->Write(text, level);
 }

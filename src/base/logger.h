@@ -100,7 +100,8 @@ class GlobalStreamLogger {
   static GlobalStreamLogger* Instance(int level);
 
   // The log object's answer, or -1 when there is none. A logger made before the base
-  // library was up asks for its log object again here.
+  // library was up asks for its log object again here, and sets it up with the threshold
+  // that the line's level has now.
   int32_t Write(const wchar_t* text, int level);
 
  private:

@@ -10,6 +10,11 @@ struct COsCalls {
   // Absolute path of the file this library's code was loaded from; empty when the
   // dynamic loader cannot name it.
   std::string (*own_library_path)();
+  // Opens the file at the UTF-8 `path` for reading only and answers its descriptor, or -1.
+  // The open never waits (a FIFO without a writer, a device) and takes no controlling
+  // terminal: whatever fstat does not call a regular file is closed again and refused.
+  // The descriptor answered blocks as usual and is closed on exec.
+  int (*open_regular_file)(const char* path);
 };
 
 // The process-wide table, filled with the real calls; tests assign single members.

@@ -2,12 +2,31 @@
 
 #include <cwchar>
 
+#include "base/bounded_file.h"
 #include "base/module_object.h"
 #include "base/xml_accessors.h"
 #include "hullapi/hullapi_string.h"
 
+namespace {
+
+// The largest XML file of the installation that is loaded.
+constexpr uint64_t kMaxXmlFileBytes = uint64_t(16) << 20;
+
+}  // namespace
+
 _nrx_smart_ptr_t<INrxXmlNode> LoadXmlRoot(const wchar_t* path, const wchar_t* root_name) {
   if (IsNullOrEmptyW(path) || IsNullOrEmptyW(root_name)) return nullptr;
+  // Checked here, before the reader sees the file: a FIFO or a device is never waited on,
+  // and a file too large to be one of ours is refused, with a line naming it.
+  switch (Base::CheckBoundedFile(WideToUtf8(path).c_str(), kMaxXmlFileBytes)) {
+    case Base::CBoundedRead::kRead:
+      break;
+    case Base::CBoundedRead::kTooLarge:
+      Base::LogFileTooLarge(path, kMaxXmlFileBytes);
+      return nullptr;
+    case Base::CBoundedRead::kUnreadable:
+      return nullptr;
+  }
   NrxBase::CModuleObject module(NRX_MODULE_BASE);
   _nrx_smart_ptr_t<INrxXmlDocument> document(module);
   if (!document || NrxFailed(static_cast<uint32_t>(document->Load(path, 0)))) return nullptr;

@@ -9,6 +9,7 @@
 #include "base/bring_up.h"
 #include "base/ini_reader.h"
 #include "base/sdk_config.h"
+#include "special_files.h"
 #include "temp_sdk_root.h"
 
 namespace {
@@ -87,6 +88,19 @@ TEST(ConfLogTest, AnInvalidFileIsLoggedAsAnError) {
   EXPECT_TRUE(Has(log, "[35] InValid Config \n")) << log;
   EXPECT_TRUE(Has(log, "[30] erase span [")) << log;
   EXPECT_FALSE(Has(log, "key[")) << log;
+}
+
+TEST(ConfLogTest, AFileOfMoreThan1MiBIsRefusedWithALineNamingItAndTheLimit) {
+  TempSdkRoot root;
+  ASSERT_TRUE(root.LinkStandIns());
+  const std::string log = LogOfLoad(root, "", [](const char* path) {
+    if (!testing_support::WriteSparseFile(path, (uint64_t(1) << 20) + 1, "[scan]\na=1\n")) _exit(3);
+    CSdkConfig().Init(path);
+  });
+  EXPECT_TRUE(Has(
+      log, "[35] file[" + root.path() + "conf/test.ini] is larger than 1048576 bytes, not read\n"))
+      << log;
+  EXPECT_TRUE(Has(log, "[35] InValid Config \n")) << log;
 }
 
 struct UnreadCase {

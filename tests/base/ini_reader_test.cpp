@@ -1,4 +1,5 @@
-// The INI syntax: headers, key lines, comments, blanks, line ends and numbers.
+// The INI syntax: headers, key lines, comments, blanks, line ends and numbers; which files
+// are read at all.
 #include "base/ini_reader.h"
 
 #include <gtest/gtest.h>
@@ -9,10 +10,12 @@
 
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "special_files.h"
 #include "temp_sdk_root.h"
 
 namespace {
@@ -148,6 +151,34 @@ TEST(IniReaderTest, MissingFileOrDirectoryIsNotValid) {
   CIniReader null_path;
   null_path.Load(nullptr);
   EXPECT_FALSE(null_path.IsValid());
+}
+
+TEST(IniReaderTest, AFifoDeviceOrSocketIsNotValidAndIsAnsweredAtOnce) {
+  TempSdkRoot dir;
+  const testing_support::SpecialFiles special(dir.path());
+  ASSERT_TRUE(special.complete());
+  for (const testing_support::SpecialFile& file : special.all()) {
+    auto valid = std::make_shared<bool>(true);
+    ASSERT_TRUE(testing_support::ReturnsInTime([valid, path = file.path] {
+      CIniReader reader;
+      reader.Load(path.c_str());
+      *valid = reader.IsValid();
+    })) << file.kind;
+    EXPECT_FALSE(*valid) << file.kind;
+  }
+}
+
+TEST(IniReaderTest, AFileOfMoreThan1MiBGivesNoSection) {
+  const uint64_t limit = uint64_t(1) << 20;
+  TempSdkRoot dir;
+  for (const uint64_t size : {limit, limit + 1}) {
+    const std::string path = dir.path() + "conf/" + std::to_string(size) + ".ini";
+    ASSERT_TRUE(testing_support::WriteSparseFile(path, size, "[scan]\na=1\n", "\n"));
+    CIniReader reader;
+    reader.Load(path.c_str());
+    EXPECT_EQ(reader.IsValid(), size <= limit) << size;
+    EXPECT_EQ(reader.GetString("scan", "a"), size <= limit ? "1" : "") << size;
+  }
 }
 
 TEST(IniReaderTest, ALookUpCreatesNothing) {

@@ -1,5 +1,6 @@
 // Log thresholds from "jzlog.dat" and what reaches the log object. The thresholds are
 // read once per process, so every case runs in a child process over a private SDK root.
+// A "jzlog.dat" that is no regular file is never waited on, and only its first MiB is read.
 #include "base/logger.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <string>
 
 #include "base/bring_up.h"
+#include "special_files.h"
+#include "standin_access.h"
 #include "temp_sdk_root.h"
 
 namespace {
@@ -115,6 +118,78 @@ TEST(LogStatementTest, ALineBeforeTheBringUpDoesNotSilenceLaterLines) {
   ASSERT_TRUE(root.LinkStandIns());
   std::string log = LogOfChild(root, &WriteBeforeAndAfterBringUp);
   EXPECT_NE(log.find("after the base library is up\n"), std::string::npos) << log;
+}
+
+void WriteOneLinePerLevelInTime() {
+  if (!testing_support::ReturnsInTime(&WriteOneLinePerLevel)) _exit(3);
+}
+
+TEST(LogConfigFileTest, AFifoDeviceOrSocketIsTakenForAMissingFileAtOnce) {
+  TempSdkRoot files;
+  const testing_support::SpecialFiles special(files.path());
+  ASSERT_TRUE(special.complete());
+  for (const testing_support::SpecialFile& file : special.all()) {
+    SCOPED_TRACE(file.kind);
+    TempSdkRoot root;
+    ASSERT_TRUE(root.LinkStandIns());
+    ASSERT_EQ(symlink(file.path.c_str(), (root.path() + "jzlog.dat").c_str()), 0);
+    const std::string log = LogOfChild(root, &WriteOneLinePerLevelInTime);
+    EXPECT_EQ(log.find("debug line 25\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("info line 30\n"), std::string::npos) << log;
+  }
+}
+
+// `bytes` bytes of lines that are neither empty nor key lines.
+std::string Filler(size_t bytes) {
+  std::string text;
+  while (bytes - text.size() > 200) text += std::string(99, 'a') + "\n";
+  return text + std::string(bytes - text.size() - 1, 'a') + "\n";
+}
+
+TEST(LogConfigFileTest, OnlyTheFirstMiBIsReadAndALineItCutsIsNotReadAtAll) {
+  const size_t limit = size_t(1) << 20;
+  const std::string key = "log_level=25\n";
+  struct Case {
+    const char* name;
+    std::string jzlog;
+    bool debug;
+  };
+  const Case cases[] = {
+      {"key line ending at the limit", Filler(limit - key.size()) + key, true},
+      {"key line cut by the limit", Filler(limit - key.size() + 1) + key, false},
+      {"key line behind the limit", Filler(limit) + key, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempSdkRoot root;
+    ASSERT_TRUE(root.LinkStandIns());
+    root.Write("jzlog.dat", c.jzlog);
+    const std::string log = LogOfChild(root, &WriteOneLinePerLevel);
+    EXPECT_EQ(log.find("debug line 25\n") != std::string::npos, c.debug) << log;
+    EXPECT_NE(log.find("info line 30\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("jzlog.dat"), std::string::npos) << log;  // the logger writes no lines
+  }
+}
+
+// A level-40 line before the bring-up makes the logger while no threshold can be read; the
+// log object it sets up afterwards must still take the threshold of "jzlog.dat".
+void WriteLineBeforeBringUpThenADebugLine() {
+  const testing_support::StandIn module_base("modules/libmodule_base.so");
+  CLogStream<static_cast<Logger::_LogLevel>(40)>() << L"before the base library is up\n";
+  if (InitBase() != 1) _exit(2);
+  CLogStream<LOG_DEBUG>() << L"debug line after the bring-up\n";
+  const bool level_25 = module_base.Count("log.level.25") == 1;
+  const bool level_30 = module_base.Count("log.level.30") == 0;
+  UninitBase();
+  _exit(level_25 && level_30 ? 0 : 4);
+}
+
+TEST(LogStatementTest, ALineBeforeTheBringUpLeavesTheLogObjectAtTheConfiguredLevel) {
+  TempSdkRoot root;
+  ASSERT_TRUE(root.LinkStandIns());
+  root.Write("jzlog.dat", "log_level=25\n");
+  const std::string log = LogOfChild(root, &WriteLineBeforeBringUpThenADebugLine);
+  EXPECT_NE(log.find("[25] debug line after the bring-up\n"), std::string::npos) << log;
 }
 
 }  // namespace

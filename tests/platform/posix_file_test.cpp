@@ -1,5 +1,5 @@
-// INrxFile and INrxFileControl of "module.base": modes, reading, writing, seeking, the size
-// and setting the size.
+// INrxFile and INrxFileControl of "module.base": modes, reading, writing, seeking, the size,
+// setting the size, and files that are not regular files.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 
 #include "nrx_file.h"
 #include "scratch_dir.h"
+#include "special_files.h"
 #include "standin_library.h"
 
 namespace standin_test {
@@ -199,6 +200,23 @@ TEST_F(PosixFileTest, control_is_a_part_of_the_same_object_sharing_its_count) {
   EXPECT_EQ(object_->Release(), 4u);
   EXPECT_EQ(static_cast<INrxFileControl*>(again)->Release(), 3u);
   EXPECT_EQ(static_cast<INrxFile*>(file)->Release(), 2u);
+}
+
+TEST_F(PosixFileTest, a_fifo_device_or_socket_is_refused_at_once_in_every_mode) {
+  const testing_support::SpecialFiles special(scratch_.path());
+  ASSERT_TRUE(special.complete());
+  for (const testing_support::SpecialFile& file : special.all()) {
+    for (const char* mode : {"rb", "rb+", "wb"}) {
+      SCOPED_TRACE(std::string(file.kind) + " " + mode);
+      INrxFile* object = object_.get();
+      auto opened = std::make_shared<bool>(true);
+      ASSERT_TRUE(testing_support::ReturnsInTime([object, opened, path = file.path, mode] {
+        *opened = object->Open(path.c_str(), mode, false);
+      }));
+      EXPECT_FALSE(*opened);
+      EXPECT_FALSE(object_->IsOpen());
+    }
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "nrx_xml.h"
 #include "scratch_dir.h"
+#include "special_files.h"
 #include "standin_library.h"
 
 namespace standin_test {
@@ -309,6 +310,31 @@ TEST_F(XmlDocumentTest, doctype_is_kept_as_written_and_no_declared_entity_is_exp
   ASSERT_EQ(root->GetChildByName(L"child", &child), NRX_S_OK);
   ObjectPtr<INrxXmlNode> held(child);
   EXPECT_EQ(held->GetType(), NRX_XML_NODE_ELEMENT);
+}
+
+TEST_F(XmlDocumentTest, a_fifo_device_or_socket_fails_at_once) {
+  const testing_support::SpecialFiles special(scratch_.path());
+  ASSERT_TRUE(special.complete());
+  for (const testing_support::SpecialFile& file : special.all()) {
+    SCOPED_TRACE(file.kind);
+    INrxXmlDocument* document = object_.get();
+    auto result = std::make_shared<HRESULT>(NRX_S_OK);
+    ASSERT_TRUE(testing_support::ReturnsInTime([document, result, path = file.path] {
+      *result = document->Load(std::wstring(path.begin(), path.end()).c_str(), 0);
+    }));
+    EXPECT_EQ(*result, NRX_E_FAIL);
+  }
+}
+
+TEST_F(XmlDocumentTest, a_file_of_more_than_16_mib_is_not_read) {
+  const uint64_t limit = uint64_t(16) << 20;
+  const std::string path = scratch_.path() + "sparse.xml";
+  const std::wstring wide_path(path.begin(), path.end());
+  ASSERT_TRUE(testing_support::WriteSparseFile(path, limit, "<root/>"));
+  EXPECT_EQ(object_->Load(wide_path.c_str(), 0), NRX_S_OK);
+  ASSERT_TRUE(testing_support::WriteSparseFile(path, limit + 1, "<root/>"));
+  EXPECT_EQ(object_->Load(wide_path.c_str(), 0), NRX_E_FAIL);
+  EXPECT_EQ(Count(TopLevel().get()), 0);
 }
 
 }  // namespace

@@ -1,15 +1,17 @@
-// The engine profile: which files it takes, the message each defect is logged with, and
-// the sections it hands out until it is reset.
+// The engine profile: which files it takes, the message each defect is logged with, the
+// sections it hands out until it is reset, and files that are no regular file or too large.
 #include "scan/setting_cfg.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "../base/log_capture.h"
 #include "../base/temp_sdk_root.h"
 #include "base/single_instance.h"
 #include "base/xml_accessors.h"
+#include "special_files.h"
 
 namespace {
 
@@ -153,6 +155,38 @@ TEST_F(SettingCfgTest, TheSectionsOutliveTheLoadAndGoWithReset) {
   // Nodes taken before the reset keep their document alive.
   CXmlElementReader after{_nrx_smart_ptr_t<INrxXmlElement>(archive)};
   EXPECT_STREQ(after.GetAttribute(L"extinclude"), L"zip");
+}
+
+TEST_F(SettingCfgTest, AFifoDeviceOrSocketFailsTheLoadAtOnce) {
+  const testing_support::SpecialFiles special(files_.path());
+  ASSERT_TRUE(special.complete());
+  for (const testing_support::SpecialFile& file : special.all()) {
+    const std::wstring path = Wide(file.path);
+    auto answer = std::make_shared<int>(0);
+    ASSERT_TRUE(testing_support::ReturnsInTime([path, answer] {
+      CJzSettingCfg profile;
+      *answer = profile.Load(path.c_str());
+    })) << file.kind;
+    EXPECT_EQ(*answer, -1) << file.kind;
+  }
+}
+
+TEST_F(SettingCfgTest, AProfileOfMoreThan16MiBIsRefusedWithALineNamingItAndTheLimit) {
+  const uint64_t limit = uint64_t(16) << 20;
+  const std::string at_limit = files_.path() + "at_limit.xml";
+  const std::string over = files_.path() + "over.xml";
+  ASSERT_TRUE(testing_support::WriteSparseFile(at_limit, limit, kComplete));
+  ASSERT_TRUE(testing_support::WriteSparseFile(over, limit + 1, kComplete));
+  CJzSettingCfg profile;
+  const size_t mark = LogCapture::Text().size();
+  EXPECT_EQ(profile.Load(Wide(at_limit).c_str()), 0);
+  EXPECT_EQ(profile.Load(Wide(over).c_str()), -1);
+  EXPECT_EQ(profile.GetScannersNode(), nullptr);
+  const std::string logged = LogCapture::TextSince(mark);
+  EXPECT_NE(logged.find("[35] file[" + over + "] is larger than 16777216 bytes, not read\n"),
+            std::string::npos)
+      << logged;
+  EXPECT_EQ(logged.find(at_limit), std::string::npos) << logged;
 }
 
 }  // namespace

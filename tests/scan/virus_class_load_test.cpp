@@ -2,8 +2,10 @@
 // load leaves nothing behind.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
+#include "special_files.h"
 #include "virus_class_test_fixture.h"
 
 namespace {
@@ -105,6 +107,31 @@ TEST_F(VirusClassTest, BadOptionsAndMissingFilesAreRefused) {
   EXPECT_EQ(LoadPath(table, dir_.path() + "absent.xml"), NRX_E_INVALIDARG);
   EXPECT_EQ(LoadPath(table, dir_.path() + "conf"), NRX_E_INVALIDARG);  // a folder: no root
   EXPECT_FALSE(table.IsLoaded());
+}
+
+TEST_F(VirusClassTest, AFifoDeviceOrSocketLoadsNoClassAndIsAnsweredAtOnce) {
+  const SpecialFiles special(dir_.path());
+  ASSERT_TRUE(special.complete());
+  for (const SpecialFile& file : special.all()) {
+    auto table = std::make_shared<CVirusClassMgr>();
+    auto code = std::make_shared<HRESULT>(0);
+    ASSERT_TRUE(ReturnsInTime([table, code, path = file.path] { *code = LoadPath(*table, path); }))
+        << file.kind;
+    EXPECT_EQ(*code, NRX_E_INVALIDARG) << file.kind;
+    EXPECT_FALSE(table->IsLoaded()) << file.kind;
+  }
+}
+
+TEST_F(VirusClassTest, ATableOfMoreThan16MiBLoadsNoClass) {
+  const uint64_t limit = uint64_t(16) << 20;
+  const std::string xml = Table(kGood);
+  for (const uint64_t size : {limit, limit + 1}) {
+    const std::string path = dir_.path() + "sparse" + std::to_string(size) + ".xml";
+    ASSERT_TRUE(WriteSparseFile(path, size, xml));
+    CVirusClassMgr table;
+    EXPECT_EQ(LoadPath(table, path), size <= limit ? 0 : NRX_E_INVALIDARG) << size;
+    EXPECT_EQ(table.IsLoaded(), size <= limit) << size;
+  }
 }
 
 TEST_F(VirusClassTest, NumbersAreReadLikeTheStandardConversion) {
