@@ -2,9 +2,9 @@
 
 #include <iconv.h>
 
-#include <atomic>
 #include <map>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -13,55 +13,56 @@ namespace {
 
 const iconv_t kNoDescriptor = reinterpret_cast<iconv_t>(-1);
 
+// Guards the cache and its end. Constant-initialised and trivially destructible, so it
+// stays usable by conversions that run on other threads while the process exits, after the
+// cache itself is destroyed.
+std::mutex cache_mutex;
+static_assert(std::is_trivially_destructible_v<std::mutex>,
+              "the cache's mutex must outlive the cache at exit");
+
 // Opening a descriptor looks the converter up each time and costs far more than a short
 // conversion, so descriptors that finished a conversion are kept per direction and lent to
 // the next one. A descriptor serves one conversion at a time; each is reset before use.
+// Once destroyed (at exit or unload), conversions open and close their own descriptors.
 class DescriptorCache {
  public:
   ~DescriptorCache() {
+    std::lock_guard<std::mutex> lock(cache_mutex);
     gone_ = true;
     for (auto& entry : idle_) {
       for (iconv_t descriptor : entry.second) iconv_close(descriptor);
     }
+    idle_.clear();
   }
 
+  // REQUIRES: cache_mutex is held.
   static bool Gone() { return gone_; }
 
-  iconv_t Take(const char* from, const char* to) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      auto found = idle_.find(Direction(from, to));
-      if (found != idle_.end() && !found->second.empty()) {
-        iconv_t descriptor = found->second.back();
-        found->second.pop_back();
-        iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
-        return descriptor;
-      }
-    }
-    return iconv_open(to, from);
+  // REQUIRES: cache_mutex is held and the cache is not gone. kNoDescriptor when none is idle.
+  iconv_t TakeIdle(const char* from, const char* to) {
+    auto found = idle_.find(Direction(from, to));
+    if (found == idle_.end() || found->second.empty()) return kNoDescriptor;
+    iconv_t descriptor = found->second.back();
+    found->second.pop_back();
+    iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
+    return descriptor;
   }
 
-  void Give(const char* from, const char* to, iconv_t descriptor) {
-    try {
-      std::lock_guard<std::mutex> lock(mutex_);
-      idle_[Direction(from, to)].push_back(descriptor);
-    } catch (...) {
-      iconv_close(descriptor);  // no room to keep it
-    }
+  // REQUIRES: cache_mutex is held and the cache is not gone. Throws when there is no room.
+  void Keep(const char* from, const char* to, iconv_t descriptor) {
+    idle_[Direction(from, to)].push_back(descriptor);
   }
 
  private:
   using Direction = std::pair<std::string, std::string>;
 
-  std::mutex mutex_;
   std::map<Direction, std::vector<iconv_t>> idle_;
 
-  // Set once the cache is destroyed at exit or unload; conversions then open and close
-  // their own descriptors. A plain atomic stays valid after every destructor has run.
-  static std::atomic<bool> gone_;
+  // A plain flag, read and written under cache_mutex, valid after every destructor has run.
+  static bool gone_;
 };
 
-std::atomic<bool> DescriptorCache::gone_{false};
+bool DescriptorCache::gone_ = false;
 
 DescriptorCache& Descriptors() {
   static DescriptorCache cache;
@@ -69,15 +70,29 @@ DescriptorCache& Descriptors() {
 }
 
 iconv_t TakeDescriptor(const char* from, const char* to) {
-  return DescriptorCache::Gone() ? iconv_open(to, from) : Descriptors().Take(from, to);
+  {
+    std::lock_guard<std::mutex> lock(cache_mutex);
+    if (!DescriptorCache::Gone()) {
+      iconv_t descriptor = Descriptors().TakeIdle(from, to);
+      if (descriptor != kNoDescriptor) return descriptor;
+    }
+  }
+  return iconv_open(to, from);
 }
 
 void GiveDescriptor(const char* from, const char* to, iconv_t descriptor) {
-  if (DescriptorCache::Gone()) {
-    iconv_close(descriptor);
-  } else {
-    Descriptors().Give(from, to, descriptor);
+  {
+    std::lock_guard<std::mutex> lock(cache_mutex);
+    if (!DescriptorCache::Gone()) {
+      try {
+        Descriptors().Keep(from, to, descriptor);
+        return;
+      } catch (...) {
+        // No room to keep it.
+      }
+    }
   }
+  iconv_close(descriptor);
 }
 
 }  // namespace

@@ -1,10 +1,17 @@
 #include "digest.h"
 
+#include <openssl/crypto.h>
+
 #include "nrx_base.h"
 
 namespace standin {
 
 namespace {
+
+// OpenSSL frees its global state in an exit handler of its own, which a host exiting with
+// scans in flight would run while worker threads still digest. Initialised when the module
+// is loaded, without that handler: the end of the process frees what it holds.
+const bool kCryptoReady = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
 
 // The algorithm of a digest kind, or null.
 const EVP_MD* AlgorithmOf(int kind) {

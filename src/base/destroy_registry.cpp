@@ -1,5 +1,8 @@
 #include "base/destroy_registry.h"
 
+#include <new>
+#include <utility>
+
 #include "base/spin_lock.h"
 
 namespace Base {
@@ -30,6 +33,21 @@ void CDestroyRegistry::DestroyAll() {
     holders_.clear();
   }
   EndTeardown();
+}
+
+void CDestroyRegistry::Abandon() {
+  CAutoSpinLock lock(flag_);
+  // Kept where the leak checker still finds them, with the singletons they would destroy.
+  static auto* abandoned = new (std::nothrow) std::vector<std::unique_ptr<DestroyInstanceBase>>;
+  try {
+    if (abandoned != nullptr) {
+      for (auto& holder : holders_) abandoned->push_back(std::move(holder));
+    }
+  } catch (...) {
+    // No room to keep them: they are forgotten, their singletons still undestroyed.
+  }
+  for (auto& holder : holders_) static_cast<void>(holder.release());
+  holders_.clear();
 }
 
 bool RegisterDestroyHolder(DestroyInstanceBase* holder) { return DestroyRegistry().Add(holder); }

@@ -25,6 +25,9 @@ class CDestroyRegistry {
   // no memory to keep it.
   bool Add(DestroyInstanceBase* holder);
   void DestroyAll();
+  // Forgets every holder without destroying its singleton: for a teardown after which a
+  // thread that did not end may still use them.
+  void Abandon();
 
  private:
   std::atomic<bool> flag_{false};

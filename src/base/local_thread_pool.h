@@ -40,8 +40,9 @@ class CLocalThreadPool {
   // post again or take other locks) and ends the workers after their current task, unless
   // the pool is stopped. Always true.
   bool Stop();
-  // Queues a counted copy of `task`; false, taking nothing, on a stopped pool. A pool
-  // never started keeps what is posted until it is started or stopped.
+  // Queues a counted copy of `task`; false, taking nothing, on a stopped pool and on one
+  // that a failed Start left without workers. A pool never started keeps what is posted
+  // until it is started or stopped.
   bool Post(const _nrx_smart_ptr_t<ITask>& task);
   // kNeverStarted, kStarted or kStopped.
   int32_t GetState() const { return state_; }

@@ -1,14 +1,20 @@
 #include "base/process_statics.h"
 
 #include "base/base_bootstrap.h"
+#include "base/teardown_stops.h"
 
 namespace Base {
 namespace {
 
+// The runtime of a process whose threads did not all end at exit, kept as it is.
+CBaseBootstrap* left_running = nullptr;
+
 // Built at load, before any singleton can be requested, and destroyed at unload or exit
-// in a fixed order: the singleton getters are closed, the runtime is stopped, then the singletons
-// still registered are destroyed newest first. The handle stack is never destroyed: libraries are
-// not closed at exit, and late users may still push.
+// in a fixed order: the singleton getters are closed, the worker threads are ended (a host
+// may exit with requests in flight), the runtime is stopped, then the singletons still
+// registered are destroyed newest first. When a thread did not end in time, the runtime and
+// the singletons it may still reach are left as they are. The handle stack is never
+// destroyed: libraries are not closed at exit, and late users may still push.
 struct CProcessStatics {
   CDestroyRegistry registry;
   CLibraryHandleStack& handle_stack = *new CLibraryHandleStack;
@@ -16,6 +22,11 @@ struct CProcessStatics {
 
   ~CProcessStatics() {
     BeginTeardown();  // never ended: nothing is created once the process exits
+    if (!RunTeardownStops()) {
+      left_running = bootstrap.release();
+      registry.Abandon();
+      return;
+    }
     bootstrap.reset();
     registry.DestroyAll();
   }

@@ -49,6 +49,12 @@ class single_instance : public DestroyInstanceBase {
     return instance_;
   }
 
+  // The object when it exists, else null; never creates it.
+  static T* existing() {
+    CAutoSpinLock lock(flag_);
+    return instance_;
+  }
+
   // Registers the slot for destruction; on failure destroys `created` and throws, holding
   // T's flag, so the holder must not destroy the slot itself.
   static void Register(T* created) {

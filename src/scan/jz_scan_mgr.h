@@ -49,8 +49,9 @@ class CJzScanMgr final : public ISCanCallBack, public IControlObserver {
   void Uninit();
   // Makes every loaded engine reload its definitions.
   void ReloadEngines();
-  // A plain store: the callback is asked with SDK event 2 before an item is built.
-  void SetSDKCallBack(ISDKMainCallback* callback) { sdk_callback_ = callback; }
+  // The callback asked with SDK event 2 before an item is built; request threads read it
+  // while the host's thread sets it.
+  void SetSDKCallBack(ISDKMainCallback* callback) { sdk_callback_.store(callback); }
 
   // Synchronous requests: run on the caller's thread; the caller owns the result (null
   // only when memory runs out).
@@ -81,6 +82,15 @@ class CJzScanMgr final : public ISCanCallBack, public IControlObserver {
   // True from the start of Uninit to the next Init: work still running ends as stopped,
   // and a task waiting for an engine instance stops waiting.
   bool IsShuttingDown() const { return shutting_down_.load(); }
+  // The exit-time and unload teardown step of the process-wide manager (registered when a
+  // manager is made): stops taking work, drops what is queued without answering it (the
+  // process is ending) and ends the monitor, the pools and the result pool, waiting for
+  // each at most two seconds. True when every thread ended in time; false leaves the
+  // manager and whatever its threads reach to outlive the teardown.
+  static bool EndWorkForTeardown();
+  // True once that step began: no request is answered any more, and nothing restarts.
+  static bool IsProcessEnding();
+
   // The loaded engine ids, ascending.
   const std::vector<unsigned>& GetEngineIds() const { return engine_ids_; }
   // Address of the archive-filter pointer, passed to the engines as a property value.
@@ -139,13 +149,21 @@ class CJzScanMgr final : public ISCanCallBack, public IControlObserver {
   bool IsScanComplete(IJZScanItem* item, bool last);
   void Resume();
   void Pause();
+  // The teardown step of this manager.
+  bool EndWork();
+  // Delivers one answer on a counted detached thread, unless the process is ending: the
+  // answer is then withheld.
+  static void DeliverDetached(ResultFunc done, IJzResult* result);
+  // Keeps `done` uncalled to the end of the process and releases `result`: the host's
+  // request record that a completion function owns is neither answered nor lost.
+  static void Withhold(ResultFunc done, IJzResult* result);
 
   uint32_t net_scan_threads_ = 0;
   std::shared_ptr<CLocalThreadPool> scan_pool_;
   std::shared_ptr<CLocalThreadPool> batch_pool_;
   std::shared_ptr<CLocalThreadPool> process_pool_;
   _nrx_smart_ptr_t<IThreadPool> result_pool_;
-  ISDKMainCallback* sdk_callback_ = nullptr;
+  std::atomic<ISDKMainCallback*> sdk_callback_{nullptr};
   std::map<IJZScanItem*, Completion> completions_;
   std::mutex completion_lock_;
   std::map<unsigned, IJzScanner*> engines_;

@@ -4,6 +4,7 @@
 
 #include "api/answer_threads.h"
 #include "api/get_file_info.h"
+#include "api/jz_result_impl.h"
 #include "base/bundle_accessors.h"
 #include "base/common_bundle.h"
 #include "base/common_helpers.h"
@@ -12,6 +13,7 @@
 #include "base/post_result_task.h"
 #include "base/single_instance.h"
 #include "base/task_limiter.h"
+#include "base/teardown_stops.h"
 #include "hullapi/hullapi_string.h"
 #include "jz_item_keys.h"
 #include "jz_scanner.h"
@@ -56,21 +58,52 @@ int32_t FileTypeOfBuffer(const void* data, uint32_t size) {
   return recognition != nullptr ? recognition->GetBufferType(data, size) : -1;
 }
 
-CScanResultHelper& Results() { return *Base::single_instance<CScanResultHelper>::instance(); }
+// During a teardown the getters below answer null for what is already destroyed; a use
+// then answers as stopped and creates nothing.
+CScanResultHelper* Results() { return Base::single_instance<CScanResultHelper>::instance(); }
 
-int ControlState() { return Base::single_instance<CControlState>::instance()->GetState(); }
+// A missing control state reads as stopped.
+int ControlState() {
+  CControlState* state = Base::single_instance<CControlState>::instance();
+  return state != nullptr ? state->GetState() : kControlStopped;
+}
 
 CJzScanItem* AsItem(IJZScanItem* item) { return static_cast<CJzScanItem*>(item); }
 
+// Without the result helper only a stop can be answered, with a result from the heap.
+IJzResult* StoppedWithoutHelper(const std::string& path) {
+  return CreateJzResultOnHeap(path, false, JZ_STATUS_USER_STOPPED, "", "");
+}
+
 IJzResult* ErrorResult(const char* path, int64_t code) {
-  return Results().MakeErrorResult(path, code);
+  CScanResultHelper* results = Results();
+  return results != nullptr ? results->MakeErrorResult(path, code) : StoppedWithoutHelper(path);
+}
+
+// The answer of an item whose scan was stopped (or could not go on, with `code`).
+IJzResult* StoppedItemResult(IJZScanItem* item, int64_t code) {
+  CScanResultHelper* results = Results();
+  return results != nullptr ? results->MakeCleanResult(item, code)
+                            : StoppedWithoutHelper(GetScanItemFilePathUtf8(item));
+}
+
+void LogResult(IJzResult* result) {
+  if (CScanResultHelper* results = Results()) results->LogResult(result);
 }
 
 // Answers a synchronous request that never reached an engine.
 IJzResult* SyncErrorResult(const char* path, int64_t code) {
   IJzResult* result = ErrorResult(path, code);
-  Results().LogResult(result);
+  LogResult(result);
   return result;
+}
+
+// Asks the host's SDK callback, when set, with event 2 about an item of `type`; true when
+// it answers 1 (drop the item).
+bool IsDroppedByHost(ISDKMainCallback* callback, int32_t type) {
+  return callback != nullptr &&
+         callback->OnEvent(kEventItemQueued, static_cast<uint64_t>(static_cast<int64_t>(type)),
+                           0) == 1;
 }
 
 // Delivers one result to its completion function.
@@ -89,11 +122,7 @@ int CJzScanMgr::CreateFileScanTask(_nrx_smart_ptr_t<ITask>& task, const char* pa
   // convert fails the request.
   if (wide_path.empty()) return JZ_STATUS_FAILED;
   int32_t type = FileTypeOfPath(wide_path);
-  if (sdk_callback_ != nullptr &&
-      sdk_callback_->OnEvent(kEventItemQueued, static_cast<uint64_t>(static_cast<int64_t>(type)),
-                             0) == 1) {
-    return JZ_STATUS_USER_DROPPED;
-  }
+  if (IsDroppedByHost(sdk_callback_.load(), type)) return JZ_STATUS_USER_DROPPED;
   int32_t file_class = file_type_judge_->JudgeFileClass(type, wide_path.c_str());
   return BuildTask(task, wide_path, type, file_class, nullptr, 0, done);
 }
@@ -103,11 +132,7 @@ int CJzScanMgr::CreateMemScanTask(_nrx_smart_ptr_t<ITask>& task, const void* dat
   // An item without its buffer would be taken for a file named "Mem".
   if (data == nullptr || size == 0) return JZ_STATUS_FAILED;
   int32_t type = FileTypeOfBuffer(data, size);
-  if (sdk_callback_ != nullptr &&
-      sdk_callback_->OnEvent(kEventItemQueued, static_cast<uint64_t>(static_cast<int64_t>(type)),
-                             0) == 1) {
-    return JZ_STATUS_USER_DROPPED;
-  }
+  if (IsDroppedByHost(sdk_callback_.load(), type)) return JZ_STATUS_USER_DROPPED;
   int32_t file_class = file_type_judge_->JudgeFileClass(type, kMemItemPath);
   return BuildTask(task, kMemItemPath, type, file_class, data, size, done);
 }
@@ -189,8 +214,11 @@ IJzResult* CJzScanMgr::RunSync(int code, const _nrx_smart_ptr_t<ITask>& task, co
   sync_scan_stopped = false;
   task->Run(nullptr);
   IJZScanItem* item = static_cast<CScanTask*>(task.Get())->GetItem().Get();
-  if (sync_scan_stopped) return Results().MakeCleanResult(item, JZ_STATUS_USER_STOPPED);
-  return Results().MakeScanResult(item, true);
+  CScanResultHelper* results = Results();
+  if (sync_scan_stopped || results == nullptr) {
+    return StoppedItemResult(item, JZ_STATUS_USER_STOPPED);
+  }
+  return results->MakeScanResult(item, true);
 }
 
 IJzResult* CJzScanMgr::SyncScanFile(const char* path) {
@@ -302,7 +330,7 @@ void CJzScanMgr::SubmitTask(const _nrx_smart_ptr_t<ITask>& task, int kind, bool 
 void CJzScanMgr::QueueScanTask(const _nrx_smart_ptr_t<IJZScanItem>& item) {
   _nrx_smart_ptr_t<ITaskInner> task;
   if (NrxFailed(MakeObject<CScanTask>(task))) {
-    OnScanComplete(item.Get(), Results().MakeCleanResult(item.Get(), JZ_STATUS_OUT_OF_MEMORY));
+    OnScanComplete(item.Get(), StoppedItemResult(item.Get(), JZ_STATUS_OUT_OF_MEMORY));
     return;
   }
   static_cast<CScanTask*>(task.Get())->SetItem(item);
@@ -312,7 +340,7 @@ void CJzScanMgr::QueueScanTask(const _nrx_smart_ptr_t<IJZScanItem>& item) {
 void CJzScanMgr::QueueNetScanTask(const _nrx_smart_ptr_t<IJZScanItem>& item) {
   _nrx_smart_ptr_t<ITaskInner> task;
   if (NrxFailed(MakeObject<CNetScanTask>(task))) {
-    OnScanComplete(item.Get(), Results().MakeCleanResult(item.Get(), JZ_STATUS_OUT_OF_MEMORY));
+    OnScanComplete(item.Get(), StoppedItemResult(item.Get(), JZ_STATUS_OUT_OF_MEMORY));
     return;
   }
   static_cast<CNetScanTask*>(task.Get())->SetItem(item);
@@ -329,11 +357,13 @@ int CJzScanMgr::QueryScanMode(IJZScanItem* item, int32_t engine_id) {
 
 bool CJzScanMgr::IsScanComplete(IJZScanItem* item, bool last) {
   if (last) return true;
-  if (!Results().IsDetected(item)) return false;
+  CScanResultHelper* results = Results();
+  if (results == nullptr || !results->IsDetected(item)) return false;
   _nrx_smart_ptr_t<IASBundle> cloud;
   item->GetScannerResult(static_cast<int32_t>(JZ_ENGINE_ID_CLOUD), cloud.ReleaseAndGetAddressOf());
   bool complete = static_cast<bool>(cloud);
   CJzConfHelper* conf = Base::single_instance<CJzConfHelper>::instance();
+  if (conf == nullptr) return complete;
   if (complete && conf->IsRecognizeThreatVirus()) {
     complete = GetBundleInt32(cloud.Get(), item_keys::kThreatVirus, 0) == 1;
   }
@@ -349,18 +379,20 @@ bool CJzScanMgr::IsScanComplete(IJZScanItem* item, bool last) {
 bool CJzScanMgr::OnScanStep(bool from_scan_task, _nrx_smart_ptr_t<IJZScanItem> item, int mode,
                             bool last) {
   bool synchronous = AsItem(item.Get())->GetScanSyncMark() == kSyncMark;
-  if (mode == kStepStopped) {
+  CScanResultHelper* results = Results();
+  // Without the result helper (a teardown) no verdict can be built: the item ends as stopped.
+  if (mode == kStepStopped || results == nullptr) {
     if (synchronous) {
       sync_scan_stopped = true;
     } else {
-      OnScanComplete(item.Get(), Results().MakeCleanResult(item.Get(), JZ_STATUS_USER_STOPPED));
+      OnScanComplete(item.Get(), StoppedItemResult(item.Get(), JZ_STATUS_USER_STOPPED));
     }
     return true;
   }
   bool complete = IsScanComplete(item.Get(), last);
   if (synchronous) return complete || last;
   if (complete) {
-    IJzResult* result = Results().MakeScanResult(item.Get(), last);
+    IJzResult* result = results->MakeScanResult(item.Get(), last);
     // Memory ran out: the request still gets an answer.
     if (result == nullptr)
       result = ErrorResult(GetScanItemFilePathUtf8(item.Get()).c_str(), JZ_STATUS_OUT_OF_MEMORY);
@@ -399,32 +431,35 @@ void CJzScanMgr::OnScanComplete(IJZScanItem* item, IJzResult* result) {
   }
 }
 
-namespace {
-
-// Delivers on a detached thread, or here when no thread can be started, so the answer is
-// never lost.
-template <class Closure>
-void DeliverDetached(Closure closure) {
-  // Counted, so that the last release of the scan engine waits for it.
-  RunOnAnswerThread(closure);
+// On a detached thread, or here when no thread can be started, so the answer is never lost.
+// Counted, so that the last release of the scan engine waits for it.
+void CJzScanMgr::DeliverDetached(ResultFunc done, IJzResult* result) {
+  if (IsProcessEnding()) {
+    Withhold(std::move(done), result);
+    return;
+  }
+  RunOnAnswerThread(PostResultClosure{std::move(done), result});
 }
 
-}  // namespace
-
 void CJzScanMgr::PostResult(IJzResult* result, ResultFunc done) {
-  Results().LogResult(result);
+  if (IsProcessEnding()) {
+    Withhold(std::move(done), result);
+    return;
+  }
+  LogResult(result);
   PostResultClosure closure{std::move(done), result};
   if (result_pool_ && result_pool_->GetState() == kPoolRunning) {
     _nrx_smart_ptr_t<ITask> task;
     // A pool that stops before running the task still delivers, on a thread of its own.
-    MakeObject<CPostResultTask>(task, closure, [closure] { DeliverDetached(closure); });
+    MakeObject<CPostResultTask>(task, closure,
+                                [closure] { DeliverDetached(closure.function, closure.result); });
     if (task) {
       result_pool_->Post(task.Get());
       return;
     }
   }
   CLogStream<LOG_ERROR>() << L"start thread pool failed,use local thread\n";
-  DeliverDetached(std::move(closure));
+  DeliverDetached(std::move(closure.function), result);
 }
 
 int CJzScanMgr::OnControlStateChanged(int state) {
@@ -434,7 +469,7 @@ int CJzScanMgr::OnControlStateChanged(int state) {
 }
 
 void CJzScanMgr::Resume() {
-  if (monitor_) monitor_->Start();
+  if (monitor_ && !IsProcessEnding()) monitor_->Start();
 }
 
 void CJzScanMgr::Pause() {
@@ -442,7 +477,10 @@ void CJzScanMgr::Pause() {
 }
 
 bool CJzScanMgr::EnsureMonitorRunning() {
-  if (!monitor_) return false;
+  if (!monitor_ || IsProcessEnding()) return false;
+  // Here, when asynchronous work is about to reach the pools, and not earlier: the engines and
+  // the modules they use are loaded by now, so their exit clean-up runs after the pools end.
+  Base::RunTeardownStopsAtExit();
   if (monitor_->GetState() == kMonitorStopped) monitor_->Start();
   return true;
 }

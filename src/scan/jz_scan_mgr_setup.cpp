@@ -13,6 +13,7 @@
 #include "base/module_object.h"
 #include "base/single_instance.h"
 #include "base/task_limiter.h"
+#include "base/teardown_stops.h"
 #include "base/xml_accessors.h"
 #include "hullapi/hullapi_string.h"
 #include "jz_scanner.h"
@@ -93,18 +94,25 @@ std::wstring MiBToBytes(int32_t mib) {
 
 CJzScanMgr::CJzScanMgr()
     : monitor_(std::make_unique<CThreadTaskMonitor>()),
-      file_type_judge_(std::make_shared<CFileTypeJudge>()) {}
+      file_type_judge_(std::make_shared<CFileTypeJudge>()) {
+  Base::RegisterTeardownStop(&CJzScanMgr::EndWorkForTeardown);
+}
 
-CJzScanMgr::~CJzScanMgr() = default;
+// A manager destroyed without Uninit (a host that exits without releasing) still uninitialises
+// and releases its engines.
+CJzScanMgr::~CJzScanMgr() { Uninit(); }
 
 bool CJzScanMgr::Init() {
+  // During a teardown the getters answer null for what is gone: nothing is set up then.
+  if (Conf() == nullptr) return false;
   shutting_down_ = false;
   // A set-up after a shut-down needs a monitor again. The batch size is read here, when
   // the configuration is loaded, not when the manager was first made.
   if (!monitor_) monitor_ = std::make_unique<CThreadTaskMonitor>();
   monitor_->LoadBatchLimit();
   NrxBase::CModuleObject module(NRX_MODULE_BASE);
-  if (!Base::single_instance<JzCalcScanItemInfo>::instance()->Init()) {
+  JzCalcScanItemInfo* hashes = Base::single_instance<JzCalcScanItemInfo>::instance();
+  if (hashes == nullptr || !hashes->Init()) {
     CLogStream<LOG_ERROR>() << L"JzCalcScanItemInfo init failed\n";
     return false;
   }
@@ -170,7 +178,9 @@ bool CJzScanMgr::LoadProfile(NrxBase::CModuleObject& module) {
   if (!config) return false;
   const wchar_t* path = config->GetFilePath(L"file.JzEngConf.xml");
   if (path == nullptr) return false;
-  if (Base::single_instance<CJzSettingCfg>::instance()->Load(path) != 0) {
+  CJzSettingCfg* profile = Base::single_instance<CJzSettingCfg>::instance();
+  if (profile == nullptr) return false;
+  if (profile->Load(path) != 0) {
     CLogStream<LOG_ERROR>() << L"初始化xml[" << path << L"]失败\n";
     return false;
   }
@@ -189,8 +199,9 @@ bool CJzScanMgr::InitEngines() {
 }
 
 bool CJzScanMgr::LoadScanners(const std::vector<unsigned>& wanted) {
-  _nrx_smart_ptr_t<INrxXmlNode> scanners =
-      Base::single_instance<CJzSettingCfg>::instance()->GetScannersNode();
+  CJzSettingCfg* profile = Base::single_instance<CJzSettingCfg>::instance();
+  if (profile == nullptr) return false;
+  _nrx_smart_ptr_t<INrxXmlNode> scanners = profile->GetScannersNode();
   if (!scanners) return false;
   _nrx_smart_ptr_t<INrxXmlNodeList> list = SelectXmlNodes(scanners.Get(), L"scanner");
   if (!list) return false;

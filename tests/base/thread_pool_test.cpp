@@ -196,13 +196,10 @@ TEST(LocalThreadPoolTest, AStoppedPoolRefusesTasksWithoutTakingThemUntilItStarts
   pool.Stop();
 }
 
-// In a child process whose address space leaves room for a few thread stacks only: a
-// stopped pool asked for more workers than fit. Exit code 0 when Start threw, the state
-// stayed "stopped" and the pool could still be destroyed.
-int RestartBeyondTheThreadsThatFit() {
-  CLocalThreadPool pool;
-  pool.Start(1);
-  pool.Stop();
+// Limits this process's address space to what it uses now and 64 MiB more (room for a few
+// thread stacks only), then asks `pool` for more workers than fit: 0 when Start threw, as
+// it must; 2 when the limit could not be set, 3 when Start returned.
+int StartMoreWorkersThanFit(CLocalThreadPool& pool) {
   long pages = 0;
   std::ifstream("/proc/self/statm") >> pages;
   const rlim_t room = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (64 << 20);
@@ -213,6 +210,17 @@ int RestartBeyondTheThreadsThatFit() {
     return 3;
   } catch (const std::system_error&) {
   }
+  return 0;
+}
+
+// In a child process whose address space leaves room for a few thread stacks only: a
+// stopped pool asked for more workers than fit. Exit code 0 when Start threw, the state
+// stayed "stopped" and the pool could still be destroyed.
+int RestartBeyondTheThreadsThatFit() {
+  CLocalThreadPool pool;
+  pool.Start(1);
+  pool.Stop();
+  if (int failed = StartMoreWorkersThanFit(pool)) return failed;
   return pool.GetState() == CLocalThreadPool::kStopped ? 0 : 4;
 }
 
@@ -227,6 +235,35 @@ TEST(LocalThreadPoolTest, AStartThatCannotMakeEveryThreadEndsTheOnesItMade) {
   const int status = testing_support::WaitForChild(child, testing_support::kGenerousWait);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// In a child process with room for a few thread stacks only: a pool, never started
+// (`stop_first` false) or stopped, asked for more workers than fit. Exit code
+// 0 when Post then refused a task and left it to the caller, which dropped it unrun.
+int PostAfterAFailedStart(bool stop_first) {
+  CLocalThreadPool pool;
+  if (stop_first) {
+    pool.Start(1);
+    pool.Stop();
+  }
+  if (int failed = StartMoreWorkersThanFit(pool)) return failed;
+  bool ran = false;
+  bool dropped = false;
+  if (pool.Post(MakeTask([&] { ran = true; }, [&] { dropped = true; }))) return 4;
+  return !ran && dropped ? 0 : 5;
+}
+
+TEST(LocalThreadPoolTest, APoolLeftStoppedByAFailedStartRefusesPosts) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory does not fit a small address space";
+#endif
+  for (bool stop_first : {false, true}) {
+    pid_t child = fork();
+    if (child == 0) _exit(PostAfterAFailedStart(stop_first));
+    const int status = testing_support::WaitForChild(child, testing_support::kGenerousWait);
+    ASSERT_TRUE(WIFEXITED(status)) << "stopped first: " << stop_first;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "stopped first: " << stop_first;
+  }
 }
 
 // Holds the last holder of a pool; destroyed with the task that owns it, on a worker.

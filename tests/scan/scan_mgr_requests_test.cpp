@@ -185,6 +185,31 @@ TEST_F(ScanMgrRequests, TheSdkCallbackVetoDropsItemsWithStatus6) {
   EXPECT_FALSE(Contains(JournalLines(), "local scan 1"));
 }
 
+// The host sets its SDK callback on one thread while requests on others read it (a data
+// race for ThreadSanitizer unless the manager's copy is atomic). Every item is announced to
+// whichever callback was set when it was built, and none is vetoed.
+TEST_F(ScanMgrRequests, TheSdkCallbackMayChangeWhileRequestsAreBuilt) {
+  Start({{"use_yak", "0"}});
+  ItemCallback first(false);
+  ItemCallback second(false);
+  std::atomic<bool> done{false};
+  std::thread setter([&] {
+    for (int i = 0; !done; ++i) {
+      ISDKMainCallback* callbacks[] = {&first, &second, nullptr};
+      Manager()->SetSDKCallBack(callbacks[i % 3]);
+    }
+  });
+  constexpr int kRequests = 200;
+  int answered = 0;
+  for (int i = 0; i < kRequests; ++i) {
+    answered += Take(Manager()->SyncScanMem(kEicar.data(), kEicar.size())).status == 0 ? 1 : 0;
+  }
+  done = true;
+  setter.join();
+  EXPECT_EQ(answered, kRequests);
+  EXPECT_LE(first.items + second.items, kRequests);
+}
+
 TEST_F(ScanMgrRequests, StopAnswersWorkInFlightWith5AndResumeScansAgain) {
   Start({{"workerthread", "1"}}, 300);
   ItemCallback announced(false);
