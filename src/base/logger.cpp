@@ -37,10 +37,9 @@ CLevelState& StateOf(Logger::_LogLevel level) {
   }
 }
 
-// Reads "jzlog.dat": the last "module.jzsdk_log_level" line sets the threshold, else the
-// last "log_level" line. Reading stops at the end, at an empty line, or after a line
-// longer than 254 characters.
-void ReadThreshold(const std::string& path, std::atomic<int32_t>& threshold) {
+}  // namespace
+
+void ReadLogThreshold(const std::string& path, std::atomic<int32_t>& threshold) {
   std::ifstream file(path);
   if (!file.is_open()) return;
   bool level_key_seen = false;
@@ -61,8 +60,6 @@ void ReadThreshold(const std::string& path, std::atomic<int32_t>& threshold) {
   }
 }
 
-}  // namespace
-
 int32_t LogThreshold(Logger::_LogLevel level) {
   return StateOf(level).threshold.load(std::memory_order_relaxed);
 }
@@ -82,7 +79,7 @@ bool LoadLogConfig(Logger::_LogLevel level) {
     const wchar_t* dir = values->GetModuleDir();
     bool read = !IsNullOrEmptyW(dir);
     if (read)
-      ReadThreshold(WideToUtf8((std::wstring(dir) + L"/../jzlog.dat").c_str()), state.threshold);
+      ReadLogThreshold(WideToUtf8((std::wstring(dir) + L"/../jzlog.dat").c_str()), state.threshold);
     state.loaded.store(true, std::memory_order_release);
     return read;
   } catch (...) {
