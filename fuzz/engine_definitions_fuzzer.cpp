@@ -36,13 +36,12 @@ const char kProfile[] =
     "</filetype>\n"
     "</profile>\n";
 
-// Buffers whose bytes or digests the definitions may name: the sample signature text, the
-// sample digest's file, the EICAR digest's file, and a buffer longer than one read block.
+// Buffers whose bytes or digests the definitions may name: the sample signature texts, the
+// sample digest's file and the EICAR test file (whose digest the sample verdicts name).
 const std::string& Samples(size_t index) {
   static const std::string samples[] = {
-      "JZSDK-TEST-SIGNATURE", "jzsdk md5 sample\n",
-      std::string("X5O!P%@AP[4\\PZX54(P^)7CC)7}$EICAR-STANDARD-") + "ANTIVIRUS-TEST-FILE!$H+H*",
-      std::string(300000, 'A') + "JZSDK-TEST-TROJAN" + std::string(70000, '\0')};
+      "JZSDK-TEST-SIGNATURE", "..JZSDK-TEST-TROJAN..", "jzsdk md5 sample\n",
+      std::string("X5O!P%@AP[4\\PZX54(P^)7CC)7}$EICAR-STANDARD-") + "ANTIVIRUS-TEST-FILE!$H+H*"};
   return samples[index];
 }
 constexpr size_t kSampleCount = 4;

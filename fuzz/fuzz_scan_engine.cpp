@@ -1,5 +1,7 @@
 #include "fuzz_scan_engine.h"
 
+#include <cstdlib>
+
 #include "fuzz_sdk_root.h"
 #include "jzsdk/jzsdk.h"
 
@@ -24,6 +26,11 @@ void StartScanEngine() {
   if (GetInstance(&engine) != 0) SetUpFailed("no scan engine object");
   const long code = Init(&engine, config.c_str());
   if (code != 0) SetUpFailed("the scan engine's Init answered " + std::to_string(code));
+  // Released as a host releases it before it ends.
+  std::atexit([] {
+    const JzInterfaceId engine = JZ_IID_SCAN_ENGINE;
+    Release(&engine);
+  });
 }
 
 }  // namespace fuzzing

@@ -16,7 +16,8 @@ std::string WriteFuzzConfig();
 
 // Takes and initialises the process-wide scan engine with kFuzzConfig and the engine
 // profile at conf/JzEngConf.xml of the fuzz root (the sample one unless the caller wrote
-// another first). The process ends with a message when Init fails. Call once per process.
+// another first), and releases it when the process exits. The process ends with a message
+// when Init fails. Call once per process.
 void StartScanEngine();
 
 }  // namespace fuzzing
