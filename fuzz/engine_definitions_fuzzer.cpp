@@ -5,6 +5,7 @@
 // are first emptied and reloaded: each input starts from the same definitions.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "base/single_instance.h"
@@ -18,23 +19,26 @@ namespace {
 constexpr char kSignatures[] = "conf/fuzz_signatures.txt";
 constexpr char kVerdicts[] = "conf/fuzz_verdicts.txt";
 
+// Each engine's definitions file in the sample profile, and the one it reads instead.
+struct DefinitionsAttribute {
+  const char* sample;
+  const char* fuzzed;
+};
+constexpr DefinitionsAttribute kAttributes[] = {
+    {"verdicts=\"cloud_verdicts.txt\"", "verdicts=\"fuzz_verdicts.txt\""},
+    {"signatures=\"signatures.txt\"", "signatures=\"fuzz_signatures.txt\""},
+};
+
 // The sample profile with each engine's definitions in the files above.
-const char kProfile[] =
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-    "<profile>\n"
-    "  <setting/>\n"
-    "  <scanners>\n"
-    "    <scanner id=\"1\" clsid=\"5B0C47E1-2D6A-4F3B-9C11-7E40A2356D01\" name=\"cloud\""
-    " path=\"libmodule_jzscanengbase.so\"><private verdicts=\"fuzz_verdicts.txt\"/></scanner>\n"
-    "    <scanner id=\"2\" clsid=\"5B0C47E1-2D6A-4F3B-9C11-7E40A2356D02\" name=\"local\""
-    " path=\"libmodule_jzscanengbase.so\"><private signatures=\"fuzz_signatures.txt\"/>"
-    "</scanner>\n"
-    "  </scanners>\n"
-    "  <dispatchrules><scan><dispatchrule type=\"file\" subscribe_scanners=\"1,2\"/></scan>"
-    "</dispatchrules>\n"
-    "  <filetype><archive value=\"3,4,5,6,7,8\" extinclude=\"jar\" extexclude=\"docx\"/>"
-    "</filetype>\n"
-    "</profile>\n";
+std::string FuzzProfile() {
+  std::string profile = fuzzing::FuzzSdkRoot::Get().Read("conf/JzEngConf.xml");
+  for (const DefinitionsAttribute& attribute : kAttributes) {
+    const size_t at = profile.find(attribute.sample);
+    if (at == std::string::npos) fuzzing::SetUpFailed(std::string("no ") + attribute.sample);
+    profile.replace(at, std::strlen(attribute.sample), attribute.fuzzed);
+  }
+  return profile;
+}
 
 // Buffers whose bytes or digests the definitions may name: the sample signature texts, the
 // sample digest's file and the EICAR test file (whose digest the sample verdicts name).
@@ -49,7 +53,7 @@ constexpr size_t kSampleCount = 4;
 CJzScanMgr* StartedManager() {
   static CJzScanMgr* manager = [] {
     const fuzzing::FuzzSdkRoot& root = fuzzing::FuzzSdkRoot::Get();
-    root.Write("conf/JzEngConf.xml", kProfile);
+    root.Write("conf/JzEngConf.xml", FuzzProfile());
     root.Write(kSignatures, "");
     root.Write(kVerdicts, "");
     fuzzing::StartScanEngine();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "base/bring_up.h"
@@ -84,6 +85,11 @@ std::string FuzzSdkRoot::Write(const std::string& relative_path, const uint8_t* 
 
 std::string FuzzSdkRoot::Write(const std::string& relative_path, const std::string& text) const {
   return Write(relative_path, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+std::string FuzzSdkRoot::Read(const std::string& relative_path) const {
+  std::ifstream file(path_ + relative_path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 }  // namespace fuzzing

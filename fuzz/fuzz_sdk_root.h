@@ -23,6 +23,8 @@ class FuzzSdkRoot {
   // and answers the file's absolute path. Ends the process when the file cannot be written.
   std::string Write(const std::string& relative_path, const uint8_t* data, size_t size) const;
   std::string Write(const std::string& relative_path, const std::string& text) const;
+  // What `relative_path` of the root holds; empty when it cannot be read.
+  std::string Read(const std::string& relative_path) const;
 
  private:
   FuzzSdkRoot();
