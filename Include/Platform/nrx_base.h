@@ -43,6 +43,10 @@ constexpr int NRX_UTILS_SLEEP = 0x10500;              // NrxSleepRequest
 
 constexpr int NRX_CODE_PAGE_UTF8 = 65001;
 constexpr int NRX_CODE_PAGE_GBK = 936;
+// UTF-8 for file names, which are bytes and need not be UTF-8: a byte 0x80-0xFF that is not
+// part of a valid UTF-8 sequence is the wide character U+DC80 + (byte - 0x80), and the wide
+// characters U+DC80-U+DCFF are those bytes again. Valid UTF-8 converts as in NRX_CODE_PAGE_UTF8.
+constexpr int NRX_CODE_PAGE_UTF8_PATH = 65101;
 
 // Request of the two conversion commands. Capacities count the terminator; the converter
 // writes at most capacity - 1 units, a terminator after them, and the unit count into

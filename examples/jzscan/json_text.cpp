@@ -2,35 +2,10 @@
 
 #include <cstdio>
 
+#include "utf8_sequence.h"
+
 namespace jzscan {
 namespace {
-
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// The length of the valid UTF-8 sequence at `text`, or 0. Overlong forms, surrogates and
-// values above U+10FFFF are invalid; the bounds of the second byte rule them out.
-size_t ValidSequenceLength(const unsigned char* text) {
-  const unsigned char lead = text[0];
-  unsigned char low = 0x80, high = 0xBF;
-  size_t length;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (text[1] < low || text[1] > high) return 0;  // also stops at the terminating NUL
-  for (size_t i = 2; i < length; ++i)
-    if (!IsContinuation(text[i])) return 0;
-  return length;
-}
 
 void AppendEscaped(std::string& out, unsigned char byte) {
   switch (byte) {
@@ -77,7 +52,7 @@ void AppendJsonString(std::string& out, const char* text) {
         out += static_cast<char>(*at);
       }
       ++at;
-    } else if (const size_t length = ValidSequenceLength(at)) {
+    } else if (const size_t length = ValidUtf8SequenceLength(at)) {
       out.append(reinterpret_cast<const char*>(at), length);
       at += length;
     } else {

@@ -13,6 +13,7 @@
 #include "command_line.h"
 #include "config_file.h"
 #include "engine_session.h"
+#include "path_display.h"
 #include "report.h"
 #include "sync_scanner.h"
 #include "tree_walk.h"
@@ -30,8 +31,8 @@ int Run(const Options& options) {
     return kExitError;
   }
   if (const std::string reason = UnreadableReason(config); !reason.empty()) {
-    std::fprintf(stderr, "jzscan: cannot read the configuration %s: %s\n", config.c_str(),
-                 reason.c_str());
+    std::fprintf(stderr, "jzscan: cannot read the configuration %s: %s\n",
+                 DisplayPath(config).c_str(), reason.c_str());
     return kExitError;
   }
   // Declared first, so the engine is released after the scanner has seen every answer.

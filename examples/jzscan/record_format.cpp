@@ -1,6 +1,7 @@
 #include "record_format.h"
 
 #include "json_text.h"
+#include "path_display.h"
 
 namespace jzscan {
 
@@ -10,7 +11,7 @@ Outcome OutcomeOf(const ScanResultRecord& record) {
 }
 
 std::string TextLine(const std::string& path, const ScanResultRecord& record) {
-  std::string line = path + ": ";
+  std::string line = DisplayPath(path) + ": ";
   switch (OutcomeOf(record)) {
     case Outcome::kClean:
       line += "OK";
@@ -28,7 +29,7 @@ std::string TextLine(const std::string& path, const ScanResultRecord& record) {
 
 std::string JsonLine(const std::string& path, const ScanResultRecord& record) {
   std::string line = "{\"path\":";
-  AppendJsonString(line, path.c_str());
+  AppendJsonString(line, DisplayPath(path).c_str());
   line += ",\"status\":" + std::to_string(record.errorCode) + ",\"status_text\":";
   AppendJsonString(line, GetErrorString(record.errorCode));
   line += record.detected ? ",\"detected\":true" : ",\"detected\":false";

@@ -15,11 +15,11 @@ enum class Outcome { kClean, kFound, kError };
 Outcome OutcomeOf(const ScanResultRecord& record);
 
 // "PATH: OK", "PATH: NAME FOUND" or "PATH: ERROR status-text", with a newline. `path` is
-// the item as jzscan named it (the record says "mem" for buffers).
+// the item as jzscan named it (the record says "mem" for buffers), shown by DisplayPath.
 std::string TextLine(const std::string& path, const ScanResultRecord& record);
 
-// One JSON object with a newline: path, status, status_text, detected, virus_name,
-// main_name, md5, sha1 and scanner_id (absent texts are null).
+// One JSON object with a newline: path (shown by DisplayPath), status, status_text,
+// detected, virus_name, main_name, md5, sha1 and scanner_id (absent texts are null).
 std::string JsonLine(const std::string& path, const ScanResultRecord& record);
 
 }  // namespace jzscan

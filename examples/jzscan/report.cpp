@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "path_display.h"
 #include "record_format.h"
 
 namespace jzscan {
@@ -43,7 +44,7 @@ void Report::PrintAnswer(const std::string& path, const ScanResultRecord& record
 void Report::Problem(const std::string& path, const std::string& reason) noexcept {
   std::lock_guard<std::mutex> lock(mutex_);
   progress_.Clear();
-  std::fprintf(stderr, "jzscan: %s: %s\n", path.c_str(), reason.c_str());
+  std::fprintf(stderr, "jzscan: %s: %s\n", DisplayPath(path).c_str(), reason.c_str());
   ++errors_;
   progress_.Show(scanned_);
 }

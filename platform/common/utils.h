@@ -16,11 +16,12 @@ class Utils final : public Object<INrxUtils, IID_INrxUtils> {
   HRESULT Execute(int command, void* request) override;
 };
 
-// Converts the request's source in its code page (65001 UTF-8 or 936 GBK) to wide text
-// (`to_wide`) or from wide text. Writes at most capacity - 1 units, a terminator, and the
-// count without it into result. Output that does not fit, or input that cannot be converted,
-// fails with result 0 and, whenever the destination is usable (non-null, capacity at least
-// 1), an empty string there. Invalid arguments answer NRX_E_INVALIDARG.
+// Converts the request's source in its code page (65001 UTF-8, 936 GBK, or the path form
+// NRX_CODE_PAGE_UTF8_PATH of file names) to wide text (`to_wide`) or from wide text. Writes
+// at most capacity - 1 units, a terminator, and the count without it into result. Output
+// that does not fit, or input that cannot be converted, fails with result 0 and, whenever
+// the destination is usable (non-null, capacity at least 1), an empty string there. Invalid
+// arguments answer NRX_E_INVALIDARG.
 HRESULT ConvertText(bool to_wide, NrxConvertRequest* request);
 
 // Parses "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX" of exactly `length` characters, optionally

@@ -9,7 +9,7 @@
 #include <new>
 #include <string>
 
-#include "code_set_convert.h"
+#include "path_text.h"
 
 namespace engines {
 
@@ -85,7 +85,7 @@ std::unique_ptr<ContentSource> OpenPath(IJzFileContent* content) {
   const wchar_t* path = nullptr;
   std::string utf8;
   if (content->GetPath(&path, false) != NRX_S_OK || path == nullptr ||
-      !standin::WideToUtf8(path, &utf8)) {
+      !standin::WideToPath(path, &utf8)) {
     return nullptr;
   }
   const int fd = open(utf8.c_str(), O_RDONLY | O_CLOEXEC);

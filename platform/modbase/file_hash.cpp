@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "code_set_convert.h"
 #include "digest.h"
 #include "hash_result.h"
+#include "path_text.h"
 #include "regular_file.h"
 
 namespace standin {
@@ -26,7 +26,7 @@ bool IsOneKind(int kind) { return kind == NRX_DIGEST_MD5 || kind == NRX_DIGEST_S
 // both), MD5 first, into `digests`. May throw std::bad_alloc.
 HRESULT DigestKinds(const wchar_t* path, int kinds, std::vector<FileDigest>* digests) {
   std::string utf8_path;
-  if (!WideToUtf8(path, &utf8_path)) {
+  if (!WideToPath(path, &utf8_path)) {
     return NRX_E_INVALIDARG;
   }
   std::vector<Digester> digesters;

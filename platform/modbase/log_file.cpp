@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "code_set_convert.h"
+#include "path_text.h"
 
 namespace standin {
 
@@ -96,8 +97,9 @@ int32_t LogFile::Write(const wchar_t* text, int32_t level) {
     if (level < level_) {
       return 0;
     }
+    // Lines name files, whose names need not be UTF-8: the path form writes their bytes.
     std::string utf8;
-    if (root_.empty() || !WideToUtf8(text, &utf8)) {
+    if (root_.empty() || !WideToPath(text, &utf8)) {
       return -1;
     }
     const std::string prefix = LinePrefix(level);

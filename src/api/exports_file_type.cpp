@@ -1,5 +1,4 @@
 // The exported file-type functions, forwarding to the process-wide recognition object.
-#include "api/jz_file_recognition.h"
 #include "api/process_objects.h"
 #include "jzsdk/jzsdk.h"
 

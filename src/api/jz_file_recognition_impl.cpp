@@ -30,7 +30,7 @@ bool CJzFileRecognitionImpl::Init() {
 
 int CJzFileRecognitionImpl::GetFileType(const char* path) {
   try {
-    const std::wstring wide_path = Utf8ToW(path);
+    const std::wstring wide_path = Utf8PathToWide(path);
     CLogStream<LOG_DEBUG>() << L"Ready to Get FileType [" << wide_path << L"]" << L"\n";
     CGetFileInfo* info = CGetFileInfo::GetInstance();
     return info != nullptr ? info->GetType(wide_path.c_str()) : kNoFileType;

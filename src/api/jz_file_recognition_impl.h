@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include "api/jz_file_recognition.h"
+#include "jzsdk/jzsdk.h"
 
 // Answers type queries through CGetFileInfo. The queries do not need Init, only the base
 // library to be up (brought up by this object's Init or by the scan engine's); without it

@@ -14,9 +14,12 @@
 
 namespace {
 
-// Objects not yet deleted; the release of the last one waits for the answer threads.
-std::atomic<int> live_objects{0};
-// How long that release waits at most: an answer thread only builds a result and calls
+// Scan engine objects that hold a base-library reference of their own. The release that
+// drops the last of them waits for the answer threads, as does one that stops the pipeline:
+// an object that never took the library (one from CreateInstance left idle) counts for
+// nothing.
+std::atomic<int> base_holders{0};
+// How long such a release waits at most: an answer thread only builds a result and calls
 // the host, so this bounds a host callback that never returns.
 constexpr std::chrono::seconds kAnswerThreadWait{5};
 
@@ -25,9 +28,9 @@ constexpr int kModuleVirusDatabase = 2;
 
 }  // namespace
 
-CJzScanEngineImpl::CJzScanEngineImpl() { ++live_objects; }
+CJzScanEngineImpl::CJzScanEngineImpl() = default;
 
-CJzScanEngineImpl::~CJzScanEngineImpl() { --live_objects; }
+CJzScanEngineImpl::~CJzScanEngineImpl() = default;
 
 long CJzScanEngineImpl::Init(const char* config) {
   try {
@@ -43,6 +46,7 @@ long CJzScanEngineImpl::InitLocked(const char* config) {
   if (!holds_base_) {
     if (InitBase() != 1) return 1;
     holds_base_ = true;
+    ++base_holders;
   }
   CLogStream<LOG_INFO>() << L"Begin ScanEngine Initialization " << L"\n";
 
@@ -80,15 +84,17 @@ void CJzScanEngineImpl::Uninit() noexcept {
       properties_->Clear();
       properties_.reset();
     }
+    bool stopped_pipeline = false;
     {
       CScanPipelineShare& pipeline = CScanPipelineShare::Instance();
       std::unique_lock<std::mutex> pipeline_lock = pipeline.Lock();
-      pipeline.RemoveUser(this);
+      stopped_pipeline = pipeline.RemoveUser(this);
       scan_mgr_ = nullptr;
     }
-    // The last object waits for the answers still on their way, before the base library
-    // whose pool holds their results can go.
-    if (live_objects == 1) WaitForAnswerThreads(kAnswerThreadWait);
+    const bool last_base_holder = holds_base_ && --base_holders == 0;
+    // Answers still on their way are waited for, so that none reaches the host after this
+    // release returns and none outlives the base library whose pool holds their results.
+    if (stopped_pipeline || last_base_holder) WaitForAnswerThreads(kAnswerThreadWait);
     if (holds_base_) {
       UninitBase();
       holds_base_ = false;

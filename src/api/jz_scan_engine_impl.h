@@ -33,9 +33,9 @@ class CJzScanEngineImpl final : public IJzScanEngineEx, public ISDKUpdateCallbac
   // 0 initialised (also when it already was); 1 the base library cannot be brought up or
   // the property store cannot be made; 2 the scan manager is missing or cannot start.
   long Init(const char* config) override;
-  // Uninit, then deletes the object; the release of the last scan engine object also waits
-  // (at most a few seconds) for the threads that still deliver answers, before the base
-  // library goes.
+  // Uninit, then deletes the object. A release that stops the pipeline, or drops the last
+  // base-library reference any scan engine object holds, also waits (at most a few
+  // seconds) for the threads that still deliver answers, before the base library goes.
   void Release() override;
   // Has no effect.
   void SetProperty(const char* key, const char* value) override;
@@ -90,10 +90,14 @@ class CJzScanEngineImpl final : public IJzScanEngineEx, public ISDKUpdateCallbac
   // Hands a finished synchronous result to the result log, while the base library is held.
   IJzResult* Logged(IJzResult* result) const;
   // Answers `done` on an answer thread with a heap error result of `status` for a copy of
-  // `path`.
-  static void AnswerLater(const std::string& path, long status, pipeline_seam::ResultDone done);
+  // `path`; when `logged`, the result goes to the result log first.
+  static void AnswerLater(const std::string& path, long status, bool logged,
+                          pipeline_seam::ResultDone done);
+  // An asynchronous request this object refuses itself: answered on an answer thread and,
+  // like its synchronous twin, logged once while the base library is held.
+  void Refuse(const std::string& path, long status, pipeline_seam::ResultDone done) const;
   // The answer to an asynchronous request while not initialised: status 2, on an answer
-  // thread.
+  // thread, not logged.
   static void InitFailed(const std::string& path, pipeline_seam::ResultDone done);
 
   std::atomic<bool> initialised_{false};

@@ -43,10 +43,10 @@ pipeline_seam::ResultDone CallResultCallBack(JzResultCallback fn, void* user) {
 
 std::string CJzScanEngineImpl::PathToUtf8(const wchar_t* path) const {
   if (path == nullptr) return std::string();
-  if (holds_base_) return WToUtf8(path);
+  if (holds_base_) return WidePathToUtf8(path);
   std::string utf8;
   const size_t length = SafeWcsLen(path);
-  if (length <= INT32_MAX) Utf32ToUtf8String(path, static_cast<int32_t>(length), utf8);
+  if (length <= INT32_MAX) Utf32ToUtf8PathString(path, static_cast<int32_t>(length), utf8);
   return utf8;
 }
 
@@ -60,15 +60,22 @@ IJzResult* CJzScanEngineImpl::Logged(IJzResult* result) const {
   return result;
 }
 
-void CJzScanEngineImpl::AnswerLater(const std::string& path, long status,
+void CJzScanEngineImpl::AnswerLater(const std::string& path, long status, bool logged,
                                     pipeline_seam::ResultDone done) {
-  RunOnAnswerThread([path, status, done = std::move(done)] {
-    done(CreateJzResultOnHeap(path, false, status, "", ""));
+  RunOnAnswerThread([path, status, logged, done = std::move(done)] {
+    IJzResult* result = CreateJzResultOnHeap(path, false, status, "", "");
+    if (logged) pipeline_seam::LogScanResult(result);
+    done(result);
   });
 }
 
+void CJzScanEngineImpl::Refuse(const std::string& path, long status,
+                               pipeline_seam::ResultDone done) const {
+  AnswerLater(path, status, holds_base_, std::move(done));
+}
+
 void CJzScanEngineImpl::InitFailed(const std::string& path, pipeline_seam::ResultDone done) {
-  AnswerLater(path, JZ_STATUS_INIT_FAILURE, std::move(done));
+  AnswerLater(path, JZ_STATUS_INIT_FAILURE, false, std::move(done));
 }
 
 IJzResult* CJzScanEngineImpl::SyncScanFile(const char* path, void*) {
@@ -135,7 +142,7 @@ void CJzScanEngineImpl::ASyncScanMem(const void* buffer, unsigned length, void*,
     if (!initialised_) {
       InitFailed(kMemPath, std::move(done));
     } else if (buffer == nullptr) {
-      AnswerLater(kMemPath, JZ_STATUS_FAILED, std::move(done));
+      Refuse(kMemPath, JZ_STATUS_FAILED, std::move(done));
     } else {
       pipeline_seam::ScanMgrASyncScanMem(scan_mgr_, buffer, length, std::move(done));
     }
@@ -169,7 +176,7 @@ void CJzScanEngineImpl::ASyncScan(IJzScanInfo* request, JzResultCallback fn, voi
   try {
     if (request == nullptr) {
       if (holds_base_) CLogStream<LOG_ERROR>() << L"IJzScanInfo is nullptr" << L"\n";
-      AnswerLater(kOtherKindPath, JZ_STATUS_NOT_IMPLEMENTED, CallResultCallBack(fn, user));
+      Refuse(kOtherKindPath, JZ_STATUS_NOT_IMPLEMENTED, CallResultCallBack(fn, user));
       return;
     }
     switch (request->kind) {
@@ -178,7 +185,7 @@ void CJzScanEngineImpl::ASyncScan(IJzScanInfo* request, JzResultCallback fn, voi
         return;
       case JZ_SCAN_BUFFER:
         if (!FitsLength(request->length)) {
-          AnswerLater(kMemPath, JZ_STATUS_FAILED, CallResultCallBack(fn, user));
+          Refuse(kMemPath, JZ_STATUS_FAILED, CallResultCallBack(fn, user));
           return;
         }
         ASyncScanMem(request->target.buffer, static_cast<unsigned>(request->length), nullptr, fn,
@@ -192,8 +199,8 @@ void CJzScanEngineImpl::ASyncScan(IJzScanInfo* request, JzResultCallback fn, voi
         }
         return;
       default:
-        AnswerLater(UnsupportedKindPath(request->kind), JZ_STATUS_NOT_IMPLEMENTED,
-                    CallResultCallBack(fn, user));
+        Refuse(UnsupportedKindPath(request->kind), JZ_STATUS_NOT_IMPLEMENTED,
+               CallResultCallBack(fn, user));
         return;
     }
   } catch (...) {

@@ -5,10 +5,10 @@
 #include <new>
 #include <type_traits>
 
-#include "api/jz_file_recognition.h"
 #include "api/jz_handle.h"
 #include "api/jz_scan_engine_impl.h"
 #include "api/pipeline_seam.h"
+#include "jzsdk/jzsdk.h"
 
 namespace {
 

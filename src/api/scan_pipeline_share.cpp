@@ -53,12 +53,14 @@ void CScanPipelineShare::AddUser(CJzScanEngineImpl* user) {
   users_.push_back(user);
 }
 
-void CScanPipelineShare::RemoveUser(CJzScanEngineImpl* user) {
+bool CScanPipelineShare::RemoveUser(CJzScanEngineImpl* user) {
   {
     std::lock_guard<std::mutex> lock(update_mutex_);
     users_.erase(std::remove(users_.begin(), users_.end(), user), users_.end());
   }
-  if (users_.empty() && started_) Stop();
+  if (!users_.empty() || !started_) return false;
+  Stop();
+  return true;
 }
 
 void CScanPipelineShare::Stop() {

@@ -43,8 +43,8 @@ class CScanPipelineShare final : public ISDKUpdateCallback {
   void AddUser(CJzScanEngineImpl* user);
   // `user` takes part no longer (nothing when it never did). When no user is left and
   // something was started, stops the pipeline in order: control state, scan manager,
-  // update manager, engine profile, configuration.
-  void RemoveUser(CJzScanEngineImpl* user);
+  // update manager, engine profile, configuration. True when it stopped the pipeline.
+  bool RemoveUser(CJzScanEngineImpl* user);
 
   // The update manager's notification: the first user's OnUpdate; false without users.
   // Blocks while a release removes a user. Never throws.

@@ -43,7 +43,7 @@ std::wstring GetScanItemFilePath(IJZScanItem* item) {
 }
 
 std::string GetScanItemFilePathUtf8(IJZScanItem* item) {
-  return WideToUtf8(GetScanItemFilePath(item).c_str());
+  return WidePathToUtf8(GetScanItemFilePath(item).c_str());
 }
 
 int32_t GetUtcOffsetSeconds() {

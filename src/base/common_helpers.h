@@ -19,6 +19,7 @@ bool WStringToGuid(const wchar_t* text, IID* out);
 std::set<std::wstring> SplitToSet(const std::wstring& text, wchar_t separator);
 // The item's "file_path"; empty when the item has no basic information or no path.
 std::wstring GetScanItemFilePath(IJZScanItem* item);
+// The same in UTF-8, in the path form: the bytes of the name, UTF-8 or not.
 std::string GetScanItemFilePathUtf8(IJZScanItem* item);
 // The local zone's standard offset east of UTC, in seconds.
 int32_t GetUtcOffsetSeconds();

@@ -113,9 +113,12 @@ class CNrxInterfaceImpl : public CNrxObjectImpl<T, empty_locker, C>, public I {
 
 // QueryInterface of a class with one interface part: answers `part`, counted, for any of
 // `ids` (compared by value, in order), and NRX_E_NOINTERFACE with *out untouched otherwise.
+// A null `out` answers NRX_E_INVALIDARG and touches nothing: plug-ins call these objects
+// through their tables, and a careless one must not crash the library.
 template <class Object, class Part>
 HRESULT AnswerInterface(Object* object, Part* part, const IID& iid, void** out,
                         std::initializer_list<const IID*> ids) {
+  if (out == nullptr) return NRX_E_INVALIDARG;
   for (const IID* id : ids) {
     if (*id == iid) {
       *out = part;

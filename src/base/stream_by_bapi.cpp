@@ -29,11 +29,12 @@ bool IsPlainFileName(const char* name) {
          std::strcmp(name, "..") != 0 && std::strchr(name, '/') == nullptr;
 }
 
-// Runs `call` on `text` in UTF-8; false when the conversion cannot allocate.
+// Runs `call` on the file name `text` in UTF-8 (its path form, which gives back the bytes
+// of a name that is not UTF-8); false when the conversion cannot allocate.
 template <class Call>
 bool WithUtf8(const wchar_t* text, Call call) {
   try {
-    const std::string utf8 = WideToUtf8(text);
+    const std::string utf8 = WidePathToUtf8(text);
     return call(utf8.c_str());
   } catch (...) {
     return false;

@@ -6,6 +6,7 @@
 #include "api/get_file_info.h"
 #include "base/bundle_accessors.h"
 #include "base/common_bundle.h"
+#include "base/common_helpers.h"
 #include "base/conf_helper.h"
 #include "base/logger.h"
 #include "base/post_result_task.h"
@@ -61,14 +62,6 @@ int ControlState() { return Base::single_instance<CControlState>::instance()->Ge
 
 CJzScanItem* AsItem(IJZScanItem* item) { return static_cast<CJzScanItem*>(item); }
 
-// The item's path as UTF-8, for error answers of items already built.
-std::string ItemPath(IJZScanItem* item) {
-  _nrx_smart_ptr_t<IASBundle> basic;
-  item->GetBasicInfo(basic.ReleaseAndGetAddressOf());
-  if (!basic) return std::string();
-  return WToUtf8(GetBundleWString(basic.Get(), item_keys::kFilePath, L"").c_str());
-}
-
 IJzResult* ErrorResult(const char* path, int64_t code) {
   return Results().MakeErrorResult(path, code);
 }
@@ -91,7 +84,7 @@ struct PostResultClosure {
 
 int CJzScanMgr::CreateFileScanTask(_nrx_smart_ptr_t<ITask>& task, const char* path,
                                    const ResultFunc& done) {
-  std::wstring wide_path = Utf8ToW(path);
+  std::wstring wide_path = Utf8PathToWide(path);
   // Scanning some other file than the one asked for would be wrong: a path that does not
   // convert fails the request.
   if (wide_path.empty()) return JZ_STATUS_FAILED;
@@ -370,7 +363,7 @@ bool CJzScanMgr::OnScanStep(bool from_scan_task, _nrx_smart_ptr_t<IJZScanItem> i
     IJzResult* result = Results().MakeScanResult(item.Get(), last);
     // Memory ran out: the request still gets an answer.
     if (result == nullptr)
-      result = ErrorResult(ItemPath(item.Get()).c_str(), JZ_STATUS_OUT_OF_MEMORY);
+      result = ErrorResult(GetScanItemFilePathUtf8(item.Get()).c_str(), JZ_STATUS_OUT_OF_MEMORY);
     OnScanComplete(item.Get(), result);
     return true;
   }

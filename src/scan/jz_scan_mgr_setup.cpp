@@ -1,5 +1,7 @@
 // Set-up and shut-down of the scan manager: pools, profile, engines and their options.
 #include <algorithm>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "base/bring_up.h"
@@ -7,6 +9,7 @@
 #include "base/conf_helper.h"
 #include "base/local_thread_pool.h"
 #include "base/logger.h"
+#include "base/memory_pool.h"
 #include "base/module_object.h"
 #include "base/single_instance.h"
 #include "base/task_limiter.h"
@@ -30,8 +33,33 @@ constexpr int64_t kMaxSizeSettingMiB = 4095;
 
 CJzConfHelper* Conf() { return Base::single_instance<CJzConfHelper>::instance(); }
 
-// A pool size from a thread-count setting: a pool of no threads would never answer.
-uint32_t AtLeastOne(int count) { return count < 1 ? 1u : static_cast<uint32_t>(count); }
+// The most threads a thread-count setting may ask for: far more would exhaust the host
+// (three pools and engine instances are sized from "workerthread").
+constexpr int kMaxThreadCount = 256;
+
+// A pool size from a thread-count setting: a pool of no threads would never answer, and
+// one of too many would take the host down.
+uint32_t ThreadCount(int count) {
+  return static_cast<uint32_t>(std::clamp(count, 1, kMaxThreadCount));
+}
+
+// Logs a thread-count setting that ThreadCount cuts to its upper bound.
+void ReportCutThreadCount(const wchar_t* key, int count) {
+  if (count <= kMaxThreadCount) return;
+  CLogStream<LOG_ERROR>() << key << L"[" << count << L"] is above " << kMaxThreadCount << L", "
+                          << kMaxThreadCount << L" are used\n";
+}
+
+// A new local worker pool, or null when memory runs out. It comes from the memory pool
+// (whose fail switch can so reach this path); std::bad_alloc does not leave the set-up.
+std::shared_ptr<CLocalThreadPool> NewLocalPool() noexcept {
+  try {
+    return std::allocate_shared<CLocalThreadPool>(
+        NrxBase::memory_pool_allocator<CLocalThreadPool>());
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
 
 const wchar_t* Flag(bool on) { return on ? L"1" : L"0"; }
 
@@ -82,24 +110,35 @@ bool CJzScanMgr::Init() {
 }
 
 bool CJzScanMgr::InitThreadPools(NrxBase::CModuleObject& module) {
-  scan_pool_ = std::make_shared<CLocalThreadPool>();
-  batch_pool_ = std::make_shared<CLocalThreadPool>();
+  scan_pool_ = NewLocalPool();
+  if (!scan_pool_) {
+    CLogStream<LOG_ERROR>() << L"Create ThreadPool Failed\n";
+    return false;
+  }
+  batch_pool_ = NewLocalPool();
+  if (!batch_pool_) {
+    CLogStream<LOG_ERROR>() << L"Create ThreadPool1 Failed\n";
+    return false;
+  }
   if (!result_pool_) {
     _nrx_smart_ptr_t<IThreadPool> pool(module);
     if (pool) pool->Start(kResultPoolThreads);
     result_pool_ = pool;
   }
-  uint32_t workers = AtLeastOne(Conf()->GetWorkerThreadCount());
+  // Reported once per set-up, here, where the thread counts are first used.
+  ReportCutThreadCount(L"workerthread", Conf()->GetWorkerThreadCount());
+  ReportCutThreadCount(L"handlerthread", Conf()->GetHandlerThreadCount());
+  uint32_t workers = ThreadCount(Conf()->GetWorkerThreadCount());
   monitor_->SetPool(kScanTaskKind, scan_pool_, static_cast<int>(workers));
   int32_t batch_threads = 0;
   if (Conf()->GetMaxBatchQueryThread(batch_threads)) {
-    net_scan_threads_ = std::max(AtLeastOne(batch_threads), workers);
+    net_scan_threads_ = std::max(ThreadCount(batch_threads), workers);
   } else {
     net_scan_threads_ = 2 * workers;
   }
   if (!process_pool_) {
-    process_pool_ = std::make_shared<CLocalThreadPool>();
-    process_pool_->Start(kProcessPoolThreads);
+    process_pool_ = NewLocalPool();
+    if (process_pool_) process_pool_->Start(kProcessPoolThreads);
   }
   monitor_->SetPool(kBatchTaskKind, batch_pool_, static_cast<int>(net_scan_threads_));
   monitor_->Start();
@@ -197,7 +236,7 @@ bool CJzScanMgr::LoadEngine(const ScannerInfo& info, IJzScanner*& engine,
   }
   engine->SetScannerId(info.id);
   uint32_t instances =
-      AtLeastOne(Conf()->GetHandlerThreadCount()) + AtLeastOne(Conf()->GetWorkerThreadCount());
+      ThreadCount(Conf()->GetHandlerThreadCount()) + ThreadCount(Conf()->GetWorkerThreadCount());
   if (info.id == JZ_ENGINE_ID_LOCAL) {
     SetLocalEngineOptions(engine);
   } else if (info.id == JZ_ENGINE_ID_CLOUD) {

@@ -65,6 +65,11 @@ std::string Utf8Of(IASBundle* bag, const char* key) {
   return WToUtf8(GetBundleWString(bag, key, L"").c_str());
 }
 
+// The item's path in the path form: the bytes of the name the host gave, UTF-8 or not.
+std::string PathOf(IASBundle* basic) {
+  return WidePathToUtf8(GetBundleWString(basic, item_keys::kFilePath, L"").c_str());
+}
+
 // Integers are stored as their raw bytes in host byte order.
 template <class Int>
 void SetIntProperty(JzResultImpl* result, const char* name, Int value) {
@@ -128,7 +133,7 @@ JzResultImpl* CScanResultHelper::MakeDetectedResult(IJZScanItem* item,
   const Bag basic = BasicInfoOf(item);
   const Bag local = EngineResultOf(item, kLocalEngineId);
   const Bag source = use_cloud_result ? EngineResultOf(item, kCloudEngineId) : MergedResultOf(item);
-  const std::string path = Utf8Of(basic.Get(), item_keys::kFilePath);
+  const std::string path = PathOf(basic.Get());
   const std::string virus_name = Utf8Of(source.Get(), item_keys::kVirusName);
   const int32_t risk = GetBundleInt32(source.Get(), item_keys::kRiskClass, 0);
   const std::string main_name = MainNameOf(source.Get());
@@ -184,8 +189,7 @@ void CScanResultHelper::AddMemberResults(IJZScanItem* item, JzResultImpl* result
 JzResultImpl* CScanResultHelper::MakeCleanResult(IJZScanItem* item, int64_t code) const {
   try {
     const Bag basic = BasicInfoOf(item);
-    ResultHolder result(
-        CreateJzResult(Utf8Of(basic.Get(), item_keys::kFilePath), false, code, "", ""));
+    ResultHolder result(CreateJzResult(PathOf(basic.Get()), false, code, "", ""));
     if (!result) return nullptr;
     CopyHashes(item, result.get());
     const Bag local = EngineResultOf(item, kLocalEngineId);

@@ -33,7 +33,8 @@ void CScanResultHelper::LogResult(IJzResult* result) const {
     } else {
       line += "[safe]";
     }
-    CLogStream<LOG_INFO>() << Utf8ToW(line.c_str()) + L"\n";
+    // The path holds the bytes of the file's name, which need not be UTF-8.
+    CLogStream<LOG_INFO>() << Utf8PathToWide(line.c_str()) + L"\n";
   } catch (...) {
     // A line that cannot be composed is not written; logging never fails a scan.
   }

@@ -6,12 +6,12 @@
 #include <string>
 
 #include "../base/standin_access.h"
-#include "api/jz_file_recognition.h"
 #include "api/jz_handle.h"
 #include "api/jz_result_impl.h"
 #include "api/jz_sub_result_impl.h"
 #include "api/scan_result_record.h"
 #include "base/bring_up.h"
+#include "jzsdk/jzsdk.h"
 #include "pipeline_double.h"
 
 namespace {

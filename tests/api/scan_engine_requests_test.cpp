@@ -141,6 +141,39 @@ TEST_F(ScanEngineRequestsTest, AsynchronousRequestsTheScanManagerCannotTakeAreAn
   EXPECT_EQ(TheRecord().Count("ScanMgrASyncScanMem"), 0);
 }
 
+// The asynchronous requests an object answers itself: a null buffer, a null request, the
+// stream kind, an unknown kind and a length of 4 GiB. Answers how many were answered.
+size_t MakeSelfAnsweredRequests(CJzScanEngineImpl* engine, const void* buffer) {
+  IJzScanInfo stream{};
+  stream.kind = JZ_SCAN_STREAM;
+  IJzScanInfo unknown{};
+  unknown.kind = 11;
+  IJzScanInfo huge{};
+  huge.kind = JZ_SCAN_BUFFER;
+  huge.target.buffer = buffer;
+  huge.length = 1ull << 32;
+  DeliveryCollector collector(5);
+  engine->ASyncScanMem(nullptr, 7, nullptr, DeliverResult, &collector);
+  engine->ASyncScan(nullptr, DeliverResult, &collector);
+  engine->ASyncScan(&stream, DeliverResult, &collector);
+  engine->ASyncScan(&unknown, DeliverResult, &collector);
+  engine->ASyncScan(&huge, DeliverResult, &collector);
+  EXPECT_TRUE(collector.Wait());
+  return collector.All().size();
+}
+
+// Logged once each, as the synchronous twins are, by an object that holds the base
+// library; an object never initialised logs nothing.
+TEST_F(ScanEngineRequestsTest, SelfGivenAsynchronousAnswersAreLoggedOnceWhileTheBaseIsHeld) {
+  auto* idle = new CJzScanEngineImpl();
+  EXPECT_EQ(MakeSelfAnsweredRequests(idle, buffer_), 5u);
+  EXPECT_EQ(TheRecord().Count("LogScanResult"), 0);
+  idle->Release();
+  EXPECT_EQ(MakeSelfAnsweredRequests(engine_, buffer_), 5u);
+  EXPECT_EQ(TheRecord().Count("LogScanResult"), 5);
+  EXPECT_EQ(TheRecord().Count("ScanMgrASyncScanMem"), 0);
+}
+
 TEST_F(ScanEngineRequestsTest, AsynchronousPathBufferAndProcessRequestsGoToTheScanManager) {
   DeliveryCollector collector(4);
   IJzScanInfo process{};

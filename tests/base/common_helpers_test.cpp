@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <string>
+
 #include "base/bundle_accessors.h"
 #include "base/common_bundle.h"
 #include "fake_scan_item.h"
@@ -83,6 +85,9 @@ TEST_F(BundleAccessorsTest, ScanItemPathComesFromItsBasicInformation) {
   PathItem item(bag, &destroyed);
   EXPECT_EQ(GetScanItemFilePath(&item), L"/data/\u4e2d.bin");
   EXPECT_EQ(GetScanItemFilePathUtf8(&item), "/data/\xE4\xB8\xAD.bin");
+  // A name that is not UTF-8 gives back its own bytes.
+  bag->SetWString("file_path", L"/data/caf\xDCE9.com");
+  EXPECT_EQ(GetScanItemFilePathUtf8(&item), "/data/caf\xE9.com");
   PathItem bare(nullptr, &destroyed);
   EXPECT_EQ(GetScanItemFilePath(&bare), L"");
 }
@@ -116,15 +121,39 @@ TEST(CommonHelpersTest, ReplaceFirstChangesTheCallersTextOnce) {
   EXPECT_EQ(ReplaceFirst(wide, L"", L">"), L">xyz");
 }
 
+// Zones given as TZ rules need no time-zone data. The last one keeps daylight saving
+// all year, so "now" is always in summer time: the offset is still the standard one.
 TEST(CommonHelpersTest, TimesFormatAndParseInTheLocalZone) {
-  setenv("TZ", "UTC", 1);
+  struct ZoneCase {
+    const char* tz;
+    int32_t offset;           // east of UTC, seconds
+    const char* epoch;        // FormatTimeString(0)
+    time_t second_day_start;  // ParseTimeString("1970-01-02T00:00:00"), as standard time
+  };
+  const ZoneCase cases[] = {
+      {"UTC", 0, "1970-01-01 00:00:00", 86400},
+      {"XYZ-8", 8 * 3600, "1970-01-01 08:00:00", 86400 - 8 * 3600},
+      {"ABC+5", -5 * 3600, "1969-12-31 19:00:00", 86400 + 5 * 3600},
+      {"XYZ-8ABC-9,J1/0,J365/25", 8 * 3600, "1970-01-01 09:00:00", 86400 - 8 * 3600},
+  };
+  const char* saved = getenv("TZ");
+  const std::string saved_tz = saved != nullptr ? saved : "";
+  for (const ZoneCase& c : cases) {
+    setenv("TZ", c.tz, 1);
+    tzset();
+    EXPECT_EQ(GetUtcOffsetSeconds(), c.offset) << c.tz;
+    EXPECT_EQ(FormatTimeString(0), c.epoch) << c.tz;
+    EXPECT_EQ(ParseTimeString("1970-01-02T00:00:00"), c.second_day_start) << c.tz;
+    tm expected{};
+    expected.tm_mday = 0;
+    EXPECT_EQ(ParseTimeString("no date"), mktime(&expected)) << c.tz;
+  }
+  if (saved != nullptr) {
+    setenv("TZ", saved_tz.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
   tzset();
-  EXPECT_EQ(FormatTimeString(0), "1970-01-01 00:00:00");
-  EXPECT_EQ(ParseTimeString("1970-01-02T00:00:00"), 86400);
-  EXPECT_EQ(GetUtcOffsetSeconds(), 0);
-  tm expected{};
-  expected.tm_mday = 0;
-  EXPECT_EQ(ParseTimeString("no date"), mktime(&expected));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Wide/UTF-8 conversions through the base library, sleeping and id parsing.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "base/bring_up.h"
@@ -73,9 +75,24 @@ TEST_F(ConversionTest, TextToGuidParsesIdTexts) {
   EXPECT_FALSE(NrxBase::TextToGuid(utils, L"not an id", 9, &id));
 }
 
-TEST_F(ConversionTest, SleepReturns) {
-  hullapi::time::HullSleep(0);
-  hullapi::time::HullSleep64(1);
+// A sleep never ends early, whichever form is called; 0 returns like any other.
+TEST_F(ConversionTest, SleepsLastAtLeastTheirMilliseconds) {
+  using Clock = std::chrono::steady_clock;
+  const struct {
+    const char* form;
+    void (*sleep)(uint32_t milliseconds);
+  } forms[] = {
+      {"HullSleep", [](uint32_t ms) { hullapi::time::HullSleep(ms); }},
+      {"HullSleep64", [](uint32_t ms) { hullapi::time::HullSleep64(ms); }},
+  };
+  for (const auto& form : forms) {
+    for (const uint32_t milliseconds : {0u, 1u, 25u}) {
+      const Clock::time_point start = Clock::now();
+      form.sleep(milliseconds);
+      EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(milliseconds))
+          << form.form << "(" << milliseconds << ")";
+    }
+  }
 }
 
 }  // namespace

@@ -100,6 +100,15 @@ TEST_F(ObjectModelTest, UnansweredIdLeavesOutAndCountAlone) {
   step->Release();
 }
 
+TEST_F(ObjectModelTest, NullOutIsRefusedBeforeAnyIdIsLookedAt) {
+  _nrx_smart_ptr_t<IStep> step;
+  ASSERT_EQ(MakeObject<CStep>(step), NRX_S_OK);
+  EXPECT_EQ(step->QueryInterface(IID_IStep, nullptr), NRX_E_INVALIDARG);
+  EXPECT_EQ(step->QueryInterface(IID_IUnrelated, nullptr), NRX_E_INVALIDARG);
+  EXPECT_EQ(step->AddRef(), 2u);
+  step->Release();
+}
+
 TEST_F(ObjectModelTest, IdsAreComparedByValueNotByAddress) {
   _nrx_smart_ptr_t<IStep> step;
   ASSERT_EQ(MakeObject<CStep>(step), NRX_S_OK);

@@ -13,7 +13,6 @@
 
 #include "../api/status_text_cases.h"
 #include "../base/standin_access.h"
-#include "api/jz_file_recognition.h"
 #include "jzsdk_library.h"
 #include "record_collector.h"
 
@@ -117,6 +116,9 @@ TEST_F(BeforeInitTest, SynchronousScansAreAnsweredWithInitialisationFailure) {
   using Seen = std::pair<long, std::string>;
   EXPECT_EQ(Take(lib.SyncScanFileW(L"/data/\u00e4\u4e2d", nullptr)),
             Seen(JZ_STATUS_INIT_FAILURE, "/data/\xc3\xa4\xe4\xb8\xad"));
+  // U+DCE9 stands for the byte 0xE9 of a name that is not UTF-8.
+  EXPECT_EQ(Take(lib.SyncScanFileW(L"/data/caf\xDCE9.com", nullptr)),
+            Seen(JZ_STATUS_INIT_FAILURE, "/data/caf\xe9.com"));
   EXPECT_EQ(Take(lib.SyncScanMem("abc", 3, nullptr)), Seen(JZ_STATUS_INIT_FAILURE, "mem"));
   EXPECT_EQ(Take(lib.SyncScanMem(nullptr, 3, nullptr)), Seen(JZ_STATUS_INIT_FAILURE, "mem"));
   EXPECT_EQ(Take(lib.SyncScanFileA(nullptr, nullptr)), Seen(JZ_STATUS_INIT_FAILURE, "<null>"));

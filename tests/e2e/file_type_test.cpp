@@ -74,6 +74,33 @@ TEST(FileTypeTest, ExportsAnswerTheModulesIdsOnceTheRecognitionObjectIsInitialis
   EXPECT_EQ(library.GetFileTypeA(files.PathOf(zip).c_str()), -1);
 }
 
+// A C++ host drives a private recognition object through the header's table alone: each
+// entry must sit where the library put it, or the calls below land on the wrong one.
+TEST(FileTypeTest, APrivateRecognitionObjectAnswersThroughTheHeadersTable) {
+  e2e::JzsdkLibrary library(testing_support::LibraryInSdkRoot());
+  ASSERT_EQ(library.Missing(), "");
+  const SampleFiles files;
+  void* out = nullptr;
+  ASSERT_EQ(library.CreateInstance(&e2e::kRecognitionId, &out), 0);
+  ASSERT_NE(out, nullptr);
+  IJZFileRecognition* recognition = static_cast<IJZFileRecognition*>(out);
+  ASSERT_TRUE(recognition->Init());
+  for (const Sample& sample : files.samples()) {
+    const std::string path = files.PathOf(sample);
+    const std::wstring wide_path(path.begin(), path.end());
+    EXPECT_EQ(recognition->GetFileType(path.c_str()), sample.type) << sample.name;
+    EXPECT_EQ(recognition->GetFileTypeW(wide_path.c_str()), sample.type) << sample.name;
+    EXPECT_EQ(recognition->GetBufferType(sample.content.data(),
+                                         static_cast<unsigned>(sample.content.size())),
+              sample.type)
+        << sample.name;
+  }
+  EXPECT_EQ(recognition->GetFileType((files.dir() + "absent").c_str()), -1);
+  recognition->Release();
+  // Its base-library reference went with it: nothing else holds the library up.
+  EXPECT_EQ(library.GetFileTypeA(files.PathOf(files.samples()[2]).c_str()), -1);
+}
+
 TEST(FileTypeTest, JzscanTypesPrintsEachFilesIdInTheOrderGiven) {
   const SampleFiles files;
   std::vector<std::string> arguments = {"--types"};

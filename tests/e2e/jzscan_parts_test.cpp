@@ -1,5 +1,6 @@
 // The parts of jzscan whose faults the library's answers would not show: JSON strings
-// for arbitrary file names and texts, and the walk over directory trees with links.
+// for arbitrary file names and texts, how a name that is not UTF-8 is shown, and the walk
+// over directory trees with links.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "../../examples/jzscan/json_text.h"
+#include "../../examples/jzscan/path_display.h"
 #include "../../examples/jzscan/tree_walk.h"
 #include "../base/temp_sdk_root.h"
 
@@ -38,6 +40,24 @@ TEST(JzscanJsonTest, TextsBecomeValidJsonStrings) {
   };
   for (const auto& [text, json] : cases) EXPECT_EQ(Json(text), json) << text;
   EXPECT_EQ(Json(nullptr), "null");
+}
+
+TEST(JzscanPathDisplayTest, EachByteOfANameThatIsNotUtf8ShowsAsItsHexCode) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/data/a.exe", "/data/a.exe"},
+      {"", ""},
+      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
+      {"caf\xe9.com", "caf\\xE9.com"},
+      {"\x80\xff", "\\x80\\xFF"},
+      {"a\xe2\x82", "a\\xE2\\x82"},                          // cut short at the end
+      {"\xe2\x82x\xe2\x82\xac", "\\xE2\\x82x\xe2\x82\xac"},  // cut short, then valid
+      {"\xc0\xaf", "\\xC0\\xAF"},                            // overlong '/'
+      {"\xed\xb3\xa9", "\\xED\\xB3\\xA9"},                   // surrogate
+      {"\xf4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},          // above U+10FFFF
+  };
+  for (const auto& [name, shown] : cases) EXPECT_EQ(jzscan::DisplayPath(name), shown) << shown;
+  // The JSON output holds the shown name, its backslash escaped.
+  EXPECT_EQ(Json(jzscan::DisplayPath("caf\xe9.com").c_str()), "\"caf\\\\xE9.com\"");
 }
 
 class JzscanWalkTest : public ::testing::Test {

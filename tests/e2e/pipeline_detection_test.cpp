@@ -129,8 +129,10 @@ TEST_F(PipelineDetectionTest, RequestsWithNothingToScanAreRefusedWithoutAnEngine
          lib.ASyncScanMem(nullptr, 10, nullptr, AsyncRequests::Deliver, r.User(0));
        },
        JZ_STATUS_FAILED},
-      {"path not UTF-8",
-       [&](AsyncRequests& r) { sync(lib.SyncScanFileA("M\xff\xfe", nullptr), r); },
+      // A wide path holding a character that stands for no byte of a name: it cannot be
+      // converted, and must not be scanned as some other file.
+      {"wide path that is no name",
+       [&](AsyncRequests& r) { sync(lib.SyncScanFileW(L"M\xD800", nullptr), r); },
        JZ_STATUS_FAILED},
       {"stream record", [&](AsyncRequests& r) { sync(lib.SyncScanStream(&stream), r); },
        JZ_STATUS_NOT_IMPLEMENTED},

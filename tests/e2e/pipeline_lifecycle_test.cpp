@@ -89,6 +89,33 @@ TEST_F(PipelineLifecycleTest, NoAnswerArrivesAfterReleaseHasReturned) {
   EXPECT_EQ(late.load(), 0);
 }
 
+// A private engine object that was never initialised holds nothing of the library: the
+// release of the process-wide object still stops the pipeline, so it waits for every answer.
+TEST_F(PipelineLifecycleTest, ReleaseBesideAnIdlePrivateEngineReturnsAfterEveryAnswer) {
+  void* out = nullptr;
+  ASSERT_EQ(lib.CreateInstance(&e2e::kScanEngineId, &out), 0);
+  auto* idle = static_cast<IJzScanEngineEx*>(out);
+  ASSERT_NE(idle, nullptr);
+  Start({{"workerthread", "4"}, {"usecloudquery", "0"}});
+  constexpr int kRequests = 300;
+  AsyncRequests requests(kRequests);
+  std::atomic<int> finished{0};
+  requests.OnAnswer([&](int) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ++finished;
+  });
+  for (int i = 0; i < kRequests; ++i) {
+    lib.ASyncScanMem(kClean.data(), kClean.size(), nullptr, AsyncRequests::Deliver,
+                     requests.User(i));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  lib.Release(&e2e::kScanEngineId);
+  const int finished_at_return = finished;
+  ExpectAnsweredOnceAsScannedOrStopped(requests, "released beside an idle private object");
+  EXPECT_EQ(finished_at_return, kRequests);
+  idle->Release();
+}
+
 // The first answer's callback releases the engine on the library's own thread; the other
 // requests are answered all the same, and the engine can be brought up again.
 TEST_F(PipelineLifecycleTest, AHostMayReleaseTheEngineFromInsideAResultCallback) {

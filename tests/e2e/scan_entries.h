@@ -43,8 +43,14 @@ inline IJzScanInfo BufferRequest(const std::string& bytes) {
   request.target.buffer = bytes.data();
   return request;
 }
-inline std::wstring Wide(const std::string& ascii) {
-  return std::wstring(ascii.begin(), ascii.end());
+// The wide form of a path made of ASCII and lone bytes 0x80-0xFF (none of them part of a
+// UTF-8 sequence): ASCII as itself, each lone byte as the character U+DC00 + byte that a
+// W caller writes for it.
+inline std::wstring Wide(const std::string& path) {
+  std::wstring wide;
+  for (const unsigned char byte : path)
+    wide += static_cast<wchar_t>(byte < 0x80 ? byte : 0xDC00 + byte);
+  return wide;
 }
 
 // All entries: synchronous first, then asynchronous.

@@ -232,4 +232,33 @@ TEST(WholeStringConverters, well_formed_utf8_round_trips) {
   }
 }
 
+// The front objects' own conversion of wide names before the base library is up.
+TEST(Utf32ToUtf8PathString, gives_back_the_bytes_of_a_name_and_encodes_everything_else_as_before) {
+  const EncodeRangeCase cases[] = {
+      {{'c', 'a', 'f', 0xDCE9}, {'c', 'a', 'f', 0xE9}},
+      {{0xDC80, 0xDCFF}, {0x80, 0xFF}},
+      // Bytes that form valid UTF-8 again: the name's own bytes, whatever they spell.
+      {{0xDCC3, 0xDCA9}, {0xC3, 0xA9}},
+      {{'a', 0xE9}, {'a', 0xC3, 0xA9}},
+      // Next to the escapes, a low surrogate that is no byte is encoded as before.
+      {{0xDC7F}, {0xED, 0xB1, 0xBF}},
+      {{0xDD00}, {0xED, 0xB4, 0x80}},
+      // A pair stays a pair: its low half stands for no byte.
+      {{0xD83D, 0xDCE9}, {0xF0, 0x9F, 0x93, 0xA9}},
+      {{0xD800, 0xDCE9}, {0xF0, 0x90, 0x83, 0xA9}},
+      {{0xDCE9, 0xD83D}, {0xE9, 0xED, 0xA0, 0xBD}},
+      {{0x80000000}, {0xFE, 0x82, 0x80, 0x80, 0x80, 0x80, 0x80}},
+  };
+  for (const EncodeRangeCase& c : cases) {
+    const std::wstring elements = ToWide(c.elements);
+    std::string out = "previous contents";
+    Utf32ToUtf8PathString(elements.data(), int32_t(elements.size()), out);
+    EXPECT_EQ(Hex(out), Hex(ToText(c.expected)));
+  }
+  std::string kept = "keep";
+  Utf32ToUtf8PathString(L"", 0, kept);
+  Utf32ToUtf8PathString(L"abc", -1, kept);
+  EXPECT_EQ(kept, "keep");
+}
+
 }  // namespace

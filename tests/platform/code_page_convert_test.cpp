@@ -1,5 +1,5 @@
 // The conversion commands of INrxUtils: wide text to bytes (0x10100) and back (0x10101) in
-// UTF-8 and GBK, within the destination's capacity.
+// UTF-8, GBK and the path form of UTF-8, within the destination's capacity.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -66,6 +66,12 @@ const RoundTrip kRoundTrips[] = {
      "\xd6\xd0\xce\xc4\xc2\xb7\xbe\xb6"},
     {"gbk ascii", NRX_CODE_PAGE_GBK, L"abc", "abc"},
     {"empty", NRX_CODE_PAGE_UTF8, L"", ""},
+    {"path valid utf-8", NRX_CODE_PAGE_UTF8_PATH, L"p\u00e4th \U0001F600",
+     "p\xc3\xa4th \xf0\x9f\x98\x80"},
+    {"path lone bytes", NRX_CODE_PAGE_UTF8_PATH, L"caf\xDCE9.com \xDC80\xDCFF",
+     "caf\xe9.com \x80\xff"},
+    {"path broken and overlong sequences", NRX_CODE_PAGE_UTF8_PATH,
+     L"\xDCE4\xDCB8\xDCC0\xDCAF\u4e2d", "\xe4\xb8\xc0\xaf\xe4\xb8\xad"},
 };
 
 using ConvertTest = ObjectTest<INrxUtils, kNrxBase, IID_INrxUtils>;
@@ -131,6 +137,10 @@ struct InvalidWide {
 const InvalidWide kInvalidWide[] = {
     {"lone surrogate to utf-8", NRX_CODE_PAGE_UTF8, {L'a', static_cast<wchar_t>(0xD800)}},
     {"beyond unicode to utf-8", NRX_CODE_PAGE_UTF8, {static_cast<wchar_t>(0x110000)}},
+    {"low surrogate below the bytes to a path", NRX_CODE_PAGE_UTF8_PATH, L"a\xDC7F"},
+    {"low surrogate above the bytes to a path", NRX_CODE_PAGE_UTF8_PATH, L"a\xDD00"},
+    {"high surrogate to a path", NRX_CODE_PAGE_UTF8_PATH, L"\xD800"},
+    {"beyond unicode to a path", NRX_CODE_PAGE_UTF8_PATH, {static_cast<wchar_t>(0x110000)}},
     {"emoji to gbk", NRX_CODE_PAGE_GBK, L"a\U0001F600"},
     {"latin a umlaut to gbk", NRX_CODE_PAGE_GBK, L"\u00e4"},
 };

@@ -134,6 +134,12 @@ TEST_F(LogFileTest, text_is_written_as_given_without_an_added_line_end) {
   EXPECT_EQ(contents.substr(23), " [30] no end");
 }
 
+TEST_F(LogFileTest, a_file_name_that_is_not_utf8_is_written_as_its_own_bytes) {
+  // U+DCE9 stands for the byte 0xE9 of a name that is not UTF-8.
+  EXPECT_EQ(log_->Write(L"File[/data/caf\xDCE9.com]", 30), 29 + 20);
+  EXPECT_EQ(ReadFile(LogOf("default")).substr(29), "File[/data/caf\xE9.com]");
+}
+
 TEST_F(LogFileTest, lines_go_to_the_file_of_the_module_set_last) {
   log_->Write(L"before\n", 30);
   ASSERT_EQ(log_->SetModule(L"module.jzsdk", 0), NRX_S_OK);

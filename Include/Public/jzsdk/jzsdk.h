@@ -87,7 +87,13 @@ typedef struct SubResultRecord {
 typedef struct ScanResultRecord {
   int32_t success;  /* 1 when errorCode is 0 */
   int32_t detected; /* 1 when a threat was detected */
-  char* filePath;   /* UTF-8 path ("mem" for buffers), or NULL when empty */
+  /* UTF-8 path; "Mem" for a scanned buffer, "mem" for a buffer refused before scanning;
+   * NULL when empty */
+  /* A path holds the bytes of the file's name, which need not be UTF-8: filePath gives
+   * them back as they were. A W caller writes each byte 0x80-0xFF of such a name that is
+   * not part of a valid UTF-8 sequence as the wide character U+DC80 + (byte - 0x80), the
+   * byte 0xE9 as U+DCE9; every other character as itself. */
+  char* filePath;
   char* fileMd5;    /* lower-case hexadecimal, or NULL */
   char* fileSha1;   /* lower-case hexadecimal, or NULL */
   char* virusName;  /* or NULL */
@@ -270,6 +276,19 @@ class IJzScanEngineEx : public IJzScanEngine {
  public:
   virtual IJzResult* SyncScan(IJzScanInfo* request) = 0;
   virtual void ASyncScan(IJzScanInfo* request, JzResultCallback fn, void* user) = 0;
+};
+
+/* The file-type recognition object (JZ_IID_FILE_RECOGNITION). The type queries answer a
+ * file-type id, or -1 when no type could be determined; they need the base library up
+ * (through this object's Init or the scan engine's) and may come from several threads. */
+class IJZFileRecognition {
+ public:
+  virtual bool Init() = 0; /* brings the base library up; false when it cannot */
+  virtual int GetFileType(const char* path) = 0; /* UTF-8 path */
+  virtual int GetFileTypeW(const wchar_t* path) = 0;
+  virtual int GetBufferType(const void* buffer, unsigned length) = 0;
+  virtual void Release() = 0; /* drops the object's base-library reference and deletes it */
+  virtual ~IJZFileRecognition() = default;
 };
 
 #endif /* __cplusplus */

@@ -50,6 +50,18 @@ inline std::string WideToCodePage(const wchar_t* text, int code_page) {
       });
 }
 
+// Text in a code page as wide text, with 2 x bytes + 4 wide characters of room, the
+// terminator included; a length whose buffer size would overflow is refused.
+inline std::wstring CodePageToWide(const char* text, int code_page) {
+  size_t length = SafeStrLen(text);
+  if (length == 0 || length > (INT_MAX - 4) / 2) return GetStaticEmptyString().wide;
+  return ConvertThroughBase<wchar_t>(
+      text, length, 2 * length + 4,
+      [code_page](INrxUtils* utils, const char* source, int count, wchar_t* out, int capacity) {
+        return NrxBase::MultiByteToWide(utils, code_page, source, count, out, capacity);
+      });
+}
+
 }  // namespace hullapi_detail
 
 // Wide text in UTF-8; empty for null or empty input, without the base library, or when
@@ -64,17 +76,22 @@ inline std::string WideToAnsi(const wchar_t* text) {
   return hullapi_detail::WideToCodePage(text, NRX_CODE_PAGE_GBK);
 }
 
-// UTF-8 as wide text, with 2 x bytes + 4 wide characters of room, the terminator
-// included; empty as for WideToUtf8.
+// UTF-8 as wide text; empty as for WideToUtf8.
 inline std::wstring Utf8ToWide(const char* text) {
-  size_t length = SafeStrLen(text);
-  if (length == 0 || length > (INT_MAX - 4) / 2) return GetStaticEmptyString().wide;
-  return hullapi_detail::ConvertThroughBase<wchar_t>(
-      text, length, 2 * length + 4,
-      [](INrxUtils* utils, const char* source, int count, wchar_t* out, int capacity) {
-        return NrxBase::MultiByteToWide(utils, NRX_CODE_PAGE_UTF8, source, count, out, capacity);
-      });
+  return hullapi_detail::CodePageToWide(text, NRX_CODE_PAGE_UTF8);
 }
 inline std::wstring Utf8ToW(const char* text) { return Utf8ToWide(text); }
+
+// The path forms, for file names, which are bytes and need not be UTF-8: a byte 0x80-0xFF
+// that is not part of a valid UTF-8 sequence is the wide character U+DC80 + (byte - 0x80),
+// and U+DC80-U+DCFF are those bytes again, so every name the host gives survives the way
+// to wide text and back. Valid UTF-8 and all other wide text convert as in the plain forms;
+// empty as for WideToUtf8 (a wide name holding another surrogate cannot be converted).
+inline std::string WidePathToUtf8(const wchar_t* path) {
+  return hullapi_detail::WideToCodePage(path, NRX_CODE_PAGE_UTF8_PATH);
+}
+inline std::wstring Utf8PathToWide(const char* path) {
+  return hullapi_detail::CodePageToWide(path, NRX_CODE_PAGE_UTF8_PATH);
+}
 
 #endif  // HULLAPI_IMPL_CODEPAGE_H_

@@ -224,4 +224,39 @@ inline void Utf32ToUtf8String(const wchar_t* elements, int32_t count, std::strin
   Utf32ToUtf8Bytes(&target[0], elements, elements + count);
 }
 
+namespace hullapi_detail {
+
+// The wide characters that stand for the bytes 0x80-0xFF of a file name that are not part
+// of a valid UTF-8 sequence (see WidePathToUtf8).
+constexpr bool IsPathByteElement(uint32_t value) { return value >= 0xDC80 && value <= 0xDCFF; }
+
+}  // namespace hullapi_detail
+
+// The path form of Utf32ToUtf8String, for wide file names converted without the base
+// library: an element U+DC80-U+DCFF that does not complete a surrogate pair becomes the byte
+// 0x80-0xFF it stands for; every other element is encoded as by Utf32ToUtf8Bytes. An empty
+// input (count 0 or negative) leaves target unchanged.
+inline void Utf32ToUtf8PathString(const wchar_t* elements, int32_t count, std::string& target) {
+  using hullapi_detail::IsPathByteElement;
+  if (count <= 0) return;
+  const wchar_t* const last = elements + count;
+  size_t bytes = 0;
+  for (const wchar_t* position = elements; position != last;) {
+    const uint32_t value = hullapi_detail::NextEncoderValue(position, last);
+    bytes += IsPathByteElement(value) ? 1 : hullapi_detail::Utf8StringFormLength(value);
+  }
+  target.resize(bytes);
+  char* out = &target[0];
+  for (const wchar_t* position = elements; position != last;) {
+    const uint32_t value = hullapi_detail::NextEncoderValue(position, last);
+    if (IsPathByteElement(value)) {
+      *out++ = char(value - 0xDC00);
+    } else {
+      const size_t length = hullapi_detail::Utf8StringFormLength(value);
+      hullapi_detail::WriteUtf8Form(value, length, out);
+      out += length;
+    }
+  }
+}
+
 #endif  // HULLAPI_IMPL_UNICODE_H_
