@@ -40,11 +40,11 @@ CLevelState& StateOf(Logger::_LogLevel level) {
   }
 }
 
-// Reads "jzlog.dat": the last "module.jzsdk_log_level" line sets the threshold, else the
-// last "log_level" line. Reading stops at the end, at an empty line, or after a line
-// longer than 254 characters. Only the first 1 MiB is read, without a word in the log (the
-// logger writes no lines of its own); a line that this limit cuts is not read either.
-void ReadThreshold(const std::string& path, std::atomic<int32_t>& threshold) {
+}  // namespace
+
+// Only the first 1 MiB is read, without a word in the log (the logger writes no lines of
+// its own); a line that this limit cuts is not read either.
+void ReadLogThreshold(const std::string& path, std::atomic<int32_t>& threshold) {
   std::string text;
   const CBoundedRead read = ReadBoundedFile(path.c_str(), kMaxLogConfigBytes, text);
   if (read == CBoundedRead::kUnreadable) return;
@@ -68,8 +68,6 @@ void ReadThreshold(const std::string& path, std::atomic<int32_t>& threshold) {
   }
 }
 
-}  // namespace
-
 int32_t LogThreshold(Logger::_LogLevel level) {
   return StateOf(level).threshold.load(std::memory_order_relaxed);
 }
@@ -89,7 +87,7 @@ bool LoadLogConfig(Logger::_LogLevel level) {
     const wchar_t* dir = values->GetModuleDir();
     bool read = !IsNullOrEmptyW(dir);
     if (read)
-      ReadThreshold(WideToUtf8((std::wstring(dir) + L"/../jzlog.dat").c_str()), state.threshold);
+      ReadLogThreshold(WideToUtf8((std::wstring(dir) + L"/../jzlog.dat").c_str()), state.threshold);
     state.loaded.store(true, std::memory_order_release);
     return read;
   } catch (...) {

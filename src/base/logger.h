@@ -35,6 +35,11 @@ int32_t LogThreshold(Logger::_LogLevel level);
 // Reads the level's threshold from "jzlog.dat" the first time the base library can name
 // its directory: true when the level was loaded before or now.
 bool LoadLogConfig(Logger::_LogLevel level);
+// Reads the log configuration file at `path` (UTF-8) into `threshold`: the last
+// "module.jzsdk_log_level" line sets it, else the last "log_level" line; unchanged when
+// the file gives neither or cannot be read. Reading stops at the end, at an empty line, or
+// after a line longer than 254 characters. LoadLogConfig reads "jzlog.dat" with it.
+void ReadLogThreshold(const std::string& path, std::atomic<int32_t>& threshold);
 // Hands a finished line to the process's log object, unless the line's level is below
 // its threshold or the library is being torn down. Never throws.
 void OutputLogLine(const wchar_t* text, Logger::_LogLevel level) noexcept;
