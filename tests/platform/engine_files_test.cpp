@@ -134,6 +134,7 @@ TEST_F(EngineFilesTest, ARefusedDefinitionsFileUnderARootNamedInNoUtf8IsNamedByI
   ASSERT_TRUE(testing_support::WriteSparseFile(over, kDefinitionsLimit + 1, "#", "\n"));
   IJzScanner* refused = NewEngine(CLSID_JzCloudEngine);
   ASSERT_NE(refused, nullptr);
+  ASSERT_NE(getenv("NRX_SDKROOTPATH"), nullptr);
   const std::string build_root = getenv("NRX_SDKROOTPATH");
   setenv("NRX_SDKROOTPATH", root.c_str(), 1);
   EXPECT_EQ(InitWith(refused, Attribute(kEngines[1], "over.txt")), NRX_E_FAIL);
