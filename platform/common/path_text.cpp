@@ -109,4 +109,12 @@ bool WideToPath(const std::wstring& wide, std::string* bytes) {
   return true;
 }
 
+std::wstring PathToWide(const std::string& bytes) {
+  // Every byte yields at most one character.
+  std::wstring wide(bytes.size(), L'\0');
+  const long written = PathBytesToWide(bytes.data(), bytes.size(), &wide[0], wide.size());
+  wide.resize(written < 0 ? 0 : static_cast<size_t>(written));
+  return wide;
+}
+
 }  // namespace standin

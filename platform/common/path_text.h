@@ -25,6 +25,9 @@ long WideToPathBytes(const wchar_t* wide, size_t length, char* out, size_t capac
 // character WideToPathBytes cannot encode.
 bool WideToPath(const std::wstring& wide, std::string* bytes);
 
+// The wide form of a name's bytes, for showing it; every name has one.
+std::wstring PathToWide(const std::string& bytes);
+
 }  // namespace standin
 
 #endif  // PLATFORM_COMMON_PATH_TEXT_H_

@@ -4,6 +4,7 @@
 
 #include "base_log.h"
 #include "code_set_convert.h"
+#include "path_text.h"
 #include "regular_file.h"
 
 namespace engines {
@@ -65,10 +66,8 @@ bool ReadDefinitionLines(const std::string& path, std::vector<DefinitionLine>* l
       },
       kMaxDefinitionsFileBytes);
   if (read == standin::FileRead::kTooLarge) {
-    std::wstring name;
-    if (!standin::Utf8ToWide(path, &name)) name = L"?";
     standin::WriteBaseLog(kLogModule, kLogError,
-                          L"definitions file[" + name + L"] is larger than " +
+                          L"definitions file[" + standin::PathToWide(path) + L"] is larger than " +
                               std::to_wstring(kMaxDefinitionsFileBytes) + L" bytes, not read\n");
     return false;
   }

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "code_set_convert.h"
+#include "path_text.h"
 #include "regular_file.h"
 
 namespace standin {
@@ -47,15 +47,15 @@ HRESULT XmlDocument::Load(const wchar_t* path, int) {
     tree_.reset();
   }
   try {
-    std::string utf8_path;
-    if (path == nullptr || !WideToUtf8(path, &utf8_path)) {
+    std::string file_name;
+    if (path == nullptr || !WideToPath(path, &file_name)) {
       return NRX_E_INVALIDARG;
     }
     // Read here, not by pugixml: given a directory by name, it would try to allocate the
     // size its seek reports.
     std::string contents;
     const FileRead read = ReadRegularFile(
-        utf8_path,
+        file_name,
         [&contents](const uint8_t* data, size_t bytes) {
           contents.append(reinterpret_cast<const char*>(data), bytes);
           return true;

@@ -18,7 +18,7 @@ _nrx_smart_ptr_t<INrxXmlNode> LoadXmlRoot(const wchar_t* path, const wchar_t* ro
   if (IsNullOrEmptyW(path) || IsNullOrEmptyW(root_name)) return nullptr;
   // Checked here, before the reader sees the file: a FIFO or a device is never waited on,
   // and a file too large to be one of ours is refused, with a line naming it.
-  switch (Base::CheckBoundedFile(WideToUtf8(path).c_str(), kMaxXmlFileBytes)) {
+  switch (Base::CheckBoundedFile(WidePathToUtf8(path).c_str(), kMaxXmlFileBytes)) {
     case Base::CBoundedRead::kRead:
       break;
     case Base::CBoundedRead::kTooLarge:

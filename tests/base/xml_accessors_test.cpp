@@ -2,10 +2,12 @@
 #include "base/xml_accessors.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
 #include "base/bring_up.h"
+#include "hullapi/Impl/codepage.h"
 #include "scan/load_xml_root.h"
 #include "temp_sdk_root.h"
 
@@ -73,6 +75,16 @@ TEST_F(XmlAccessorsTest, RootLoaderRefusesWhatItCannotUse) {
             nullptr);
   EXPECT_EQ(LoadXmlDocumentRoot(Write("other.xml", "<other/>").c_str(), L"profile"), nullptr);
   EXPECT_NE(LoadXmlDocumentRoot(profile.c_str(), L"profile"), nullptr);
+}
+
+// An installation under a directory whose name is not UTF-8 loads like any other: the
+// loader's own checks take the name by its bytes.
+TEST_F(XmlAccessorsTest, RootLoaderReadsAFileUnderADirectoryNameThatIsNotUtf8) {
+  const std::string dir = files.path() + "caf\xE9/";
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  files.Write("caf\xE9/profile.xml", kProfile);
+  const std::wstring path = Utf8PathToWide((dir + "profile.xml").c_str());
+  EXPECT_NE(LoadXmlRoot(path.c_str(), L"profile"), nullptr);
 }
 
 TEST(XmlElementReaderTest, ANullElementReadsNothing) {

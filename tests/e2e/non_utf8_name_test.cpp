@@ -45,6 +45,23 @@ TEST_F(NonUtf8NameTest, AnEicarFileIsFoundThroughEveryPathEntryAndAnsweredByItsO
   EXPECT_NE(Log().find("File[" + path + "],md5[" + kEicarMd5 + "]"), std::string::npos) << Log();
 }
 
+// A clean file's record is made apart from a detection's; it names the file the same way.
+TEST_F(NonUtf8NameTest, ACleanFileIsAnsweredAndLoggedByItsOwnBytes) {
+  Start();
+  const std::string bytes = "nothing to find here\n";
+  const std::string path = root.WriteSample("caf\xE9.txt", bytes);
+  for (const Entry& entry : e2e::Entries()) {
+    if (!entry.by_path) continue;
+    SCOPED_TRACE(entry.name);
+    const Answer answer = entry.scan(lib, path, bytes);
+    ASSERT_TRUE(answer.present);
+    EXPECT_EQ(answer.status, JZ_STATUS_SUCCESS);
+    EXPECT_FALSE(answer.detected);
+    EXPECT_EQ(answer.path, path);
+  }
+  EXPECT_NE(Log().find("File[" + path + "]"), std::string::npos) << Log();
+}
+
 // The cloud engine knows EICAR by the digest the library computes; the local engine's
 // pattern is found only by reading the file through its own path reader.
 TEST_F(NonUtf8NameTest, TheLocalEngineReadsSuchAFileByItsName) {

@@ -89,31 +89,85 @@ TEST_F(PipelineLifecycleTest, NoAnswerArrivesAfterReleaseHasReturned) {
   EXPECT_EQ(late.load(), 0);
 }
 
-// A private engine object that was never initialised holds nothing of the library: the
-// release of the process-wide object still stops the pipeline, so it waits for every answer.
-TEST_F(PipelineLifecycleTest, ReleaseBesideAnIdlePrivateEngineReturnsAfterEveryAnswer) {
+// A private engine object whose Init failed holds the base library without being a user of
+// the pipeline, and answers its requests on answer threads.
+IJzScanEngineEx* PrivateEngineWhoseInitFailed(e2e::JzsdkLibrary& lib, const std::string& config) {
   void* out = nullptr;
-  ASSERT_EQ(lib.CreateInstance(&e2e::kScanEngineId, &out), 0);
-  auto* idle = static_cast<IJzScanEngineEx*>(out);
-  ASSERT_NE(idle, nullptr);
-  Start({{"workerthread", "4"}, {"usecloudquery", "0"}});
-  constexpr int kRequests = 300;
-  AsyncRequests requests(kRequests);
-  std::atomic<int> finished{0};
-  requests.OnAnswer([&](int) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ++finished;
-  });
-  for (int i = 0; i < kRequests; ++i) {
-    lib.ASyncScanMem(kClean.data(), kClean.size(), nullptr, AsyncRequests::Deliver,
-                     requests.User(i));
+  if (lib.CreateInstance(&e2e::kScanEngineId, &out) != 0 || out == nullptr) return nullptr;
+  auto* engine = static_cast<IJzScanEngineEx*>(out);
+  EXPECT_EQ(engine->Init(config.c_str()), JZ_STATUS_INIT_FAILURE);
+  return engine;
+}
+
+// The release of the process-wide object stops the pipeline, so it waits for every answer,
+// whatever the private engine object beside it holds: one never initialised holds nothing
+// of the library, one whose Init failed keeps holding it.
+TEST_F(PipelineLifecycleTest, ReleaseBesideAnIdlePrivateEngineReturnsAfterEveryAnswer) {
+  for (const bool init_failed : {false, true}) {
+    SCOPED_TRACE(init_failed ? "Init failed" : "never initialised");
+    void* out = nullptr;
+    IJzScanEngineEx* idle = nullptr;
+    if (init_failed) {
+      idle = PrivateEngineWhoseInitFailed(lib, root.path() + "conf/no-such.ini");
+    } else if (lib.CreateInstance(&e2e::kScanEngineId, &out) == 0) {
+      idle = static_cast<IJzScanEngineEx*>(out);
+    }
+    ASSERT_NE(idle, nullptr);
+    Start({{"workerthread", "4"}, {"usecloudquery", "0"}});
+    constexpr int kRequests = 300;
+    AsyncRequests requests(kRequests);
+    std::atomic<int> finished{0};
+    requests.OnAnswer([&](int) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      ++finished;
+    });
+    for (int i = 0; i < kRequests; ++i) {
+      lib.ASyncScanMem(kClean.data(), kClean.size(), nullptr, AsyncRequests::Deliver,
+                       requests.User(i));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    lib.Release(&e2e::kScanEngineId);
+    const int finished_at_return = finished;
+    ExpectAnsweredOnceAsScannedOrStopped(requests, "released beside a private object");
+    EXPECT_EQ(finished_at_return, kRequests);
+    idle->Release();
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  lib.Release(&e2e::kScanEngineId);
-  const int finished_at_return = finished;
-  ExpectAnsweredOnceAsScannedOrStopped(requests, "released beside an idle private object");
-  EXPECT_EQ(finished_at_return, kRequests);
-  idle->Release();
+}
+
+// Counts the answers a private engine object gives through its own table; each takes a
+// while in the host's hands.
+struct SlowObjectAnswers {
+  static void Deliver(IJzResult* result, void* user) {
+    auto* answers = static_cast<SlowObjectAnswers*>(user);
+    if (result->GetErrorCode() != JZ_STATUS_INIT_FAILURE) ++answers->other;
+    result->Release();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ++answers->finished;
+  }
+  std::atomic<int> finished{0};
+  std::atomic<int> other{0};
+};
+
+// The first release stops the pipeline the failed Inits started; the second stops nothing
+// but drops the last hold on the base library, so it too returns only after every answer.
+TEST_F(PipelineLifecycleTest, ReleaseOfTheLastFailedPrivateEngineReturnsAfterEveryRefusal) {
+  const std::string missing = root.path() + "conf/no-such.ini";
+  IJzScanEngineEx* first = PrivateEngineWhoseInitFailed(lib, missing);
+  IJzScanEngineEx* last = PrivateEngineWhoseInitFailed(lib, missing);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(last, nullptr);
+  first->Release();
+  constexpr int kRequests = 50;
+  SlowObjectAnswers answers;
+  for (int i = 0; i < kRequests; ++i)
+    last->ASyncScanMem(kClean.data(), kClean.size(), nullptr, SlowObjectAnswers::Deliver, &answers);
+  last->Release();
+  EXPECT_EQ(answers.finished.load(), kRequests);
+  EXPECT_EQ(answers.other.load(), 0);
+  // Answers that came after the release must not reach a counter that is gone.
+  const auto give_up = std::chrono::steady_clock::now() + testing_support::kGenerousWait;
+  while (answers.finished < kRequests && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 // The first answer's callback releases the engine on the library's own thread; the other

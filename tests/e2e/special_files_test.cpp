@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 
 namespace {
 
+using testing_support::AnswerOfChildInTime;
 using testing_support::ReturnsInTime;
 using testing_support::SpecialFile;
 using testing_support::SpecialFiles;
@@ -36,18 +38,20 @@ class SpecialFilesTest : public e2e::PipelineTest {
 
 // First in this executable: a configuration that fails to load counts as none only while
 // no earlier load of the process succeeded (the settings keep the engine choice of the last
-// good load).
+// good load). Each Init runs in a child of its own, taking the engine there, so that an Init
+// stuck on the file, which holds the engine's lock, fails the test instead of blocking its
+// teardown.
 TEST_F(SpecialFilesTest, AConfigurationThatIsNoRegularFileAnswers2AtOnce) {
   root.WriteProfile();
   const SpecialFiles special(root.path() + "conf/");
   ASSERT_TRUE(special.complete());
-  ASSERT_EQ(lib.GetInstance(&e2e::kScanEngineId), 0);
   e2e::JzsdkLibrary* library = &lib;
   for (const SpecialFile& file : special.all()) {
-    auto answer = std::make_shared<int>(-1);
-    ASSERT_TRUE(ReturnsInTime([library, answer, path = file.path] {
-      *answer = library->Init(&e2e::kScanEngineId, path.c_str());
-    })) << file.kind;
+    const std::optional<int> answer = AnswerOfChildInTime([library, &file] {
+      if (library->GetInstance(&e2e::kScanEngineId) != 0) return -1;
+      return static_cast<int>(library->Init(&e2e::kScanEngineId, file.path.c_str()));
+    });
+    ASSERT_TRUE(answer.has_value()) << file.kind << ": Init did not return";
     EXPECT_EQ(*answer, 2) << file.kind;
   }
 }

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "../base/temp_sdk_root.h"
+
 #include "../base/standin_access.h"
 #include "engine_test_support.h"
 #include "special_files.h"
@@ -118,6 +120,29 @@ TEST_F(EngineFilesTest, DefinitionsAreReadUpTo256MiBAndRefusedBeyondWithALogLine
         << log;
     EXPECT_EQ(log.find(at_limit), std::string::npos);
   }
+}
+
+// A relative definitions name is taken from the SDK root, whose name need not be UTF-8: the
+// refusal names the file by its bytes. The root here is a link with such a name to a root
+// that holds the build's base libraries, so the engines write through the loaded base.
+TEST_F(EngineFilesTest, ARefusedDefinitionsFileUnderARootNamedInNoUtf8IsNamedByItsBytes) {
+  testing_support::TempSdkRoot linked;
+  ASSERT_TRUE(linked.LinkStandIns());
+  const std::string root = linked.path() + "caf\xE9/";
+  ASSERT_EQ(symlink(".", root.substr(0, root.size() - 1).c_str()), 0);
+  const std::string over = root + "conf/over.txt";
+  ASSERT_TRUE(testing_support::WriteSparseFile(over, kDefinitionsLimit + 1, "#", "\n"));
+  IJzScanner* refused = NewEngine(CLSID_JzCloudEngine);
+  ASSERT_NE(refused, nullptr);
+  ASSERT_NE(getenv("NRX_SDKROOTPATH"), nullptr);
+  const std::string build_root = getenv("NRX_SDKROOTPATH");
+  setenv("NRX_SDKROOTPATH", root.c_str(), 1);
+  EXPECT_EQ(InitWith(refused, Attribute(kEngines[1], "over.txt")), NRX_E_FAIL);
+  setenv("NRX_SDKROOTPATH", build_root.c_str(), 1);
+  const std::string log = linked.Read("log/module.jzscanengbase.log");
+  EXPECT_NE(log.find("[35] definitions file[" + over + "] is larger than 268435456 bytes"),
+            std::string::npos)
+      << log;
 }
 
 }  // namespace

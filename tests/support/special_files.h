@@ -1,7 +1,7 @@
 // Files that are not regular files, for the tests that hand them to a reader: a FIFO that
 // nobody writes (its open would wait for good), a device that never ends and a bound UNIX
 // socket; sparse files of a chosen size, which take almost nothing on disk; and a bounded
-// wait that tells a call that returns from one that hangs.
+// wait that tells a call that returns from one that hangs, on a thread or in a child process.
 #ifndef TESTS_SUPPORT_SPECIAL_FILES_H_
 #define TESTS_SUPPORT_SPECIAL_FILES_H_
 
@@ -9,7 +9,10 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <cstdint>
@@ -17,6 +20,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,8 +82,10 @@ inline bool WriteSparseFile(const std::string& path, uint64_t size, const std::s
   return close(fd) == 0 && written;
 }
 
-// How long a call on a file may take before the test takes it for a hang.
-constexpr std::chrono::seconds kHangLimit{1};
+// How long a call on a file may take before the test takes it for a hang. A call that is
+// answered at once without the open's guard never returns at all, so the bound can be
+// generous enough for a sanitizer build on a loaded machine.
+constexpr std::chrono::seconds kHangLimit{30};
 
 // Runs `call` on a thread of its own and answers whether it returned within `kHangLimit`.
 // A call that hangs is left behind, still blocked; the test has failed by then. `call`
@@ -92,6 +98,30 @@ inline bool ReturnsInTime(std::function<void()> call) {
     done->set_value();
   }).detach();
   return finished.wait_for(kHangLimit) == std::future_status::ready;
+}
+
+// Runs `call` in a forked child and answers what it returned (0-255), or nothing when the
+// child did not end within `kHangLimit` (it is killed then) or did not end by returning. For
+// a call whose hang would also block the test's own process, such as one that holds a lock
+// the test's teardown takes. The child leaves by _exit, so no exit-time teardown runs there;
+// fork before the process starts threads that the call's locks depend on.
+inline std::optional<int> AnswerOfChildInTime(const std::function<int()>& call) {
+  const pid_t child = fork();
+  if (child == 0) _exit(call() & 0xFF);
+  if (child < 0) return std::nullopt;
+  const auto give_up = std::chrono::steady_clock::now() + kHangLimit;
+  int status = 0;
+  pid_t ended = 0;
+  while ((ended = waitpid(child, &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (ended != child) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return std::nullopt;
+  }
+  if (!WIFEXITED(status)) return std::nullopt;
+  return WEXITSTATUS(status);
 }
 
 }  // namespace testing_support

@@ -1,7 +1,9 @@
-# Installs the build into a fresh prefix, builds host.c against the installed SDK only
-# (BUILD_WITH: "pkg-config" or "cmake") and runs it with the installed configuration.
-# Parameters: BUILD_DIR, WORK_DIR, HOST_DIR, CC, SANITIZE_FLAGS (the build's own sanitizer
-# flags, space-separated, so the host carries the same runtime as the library), BUILD_WITH.
+# Installs the build into a fresh prefix, builds host.c and recognition_host.cpp against
+# the installed SDK only (BUILD_WITH: "pkg-config" or "cmake") and runs them with the
+# installed configuration.
+# Parameters: BUILD_DIR, WORK_DIR, HOST_DIR, CC, CXX, SANITIZE_FLAGS (the build's own
+# sanitizer flags, space-separated, so the hosts carry the same runtime as the library),
+# BUILD_WITH.
 set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
@@ -25,13 +27,20 @@ if(BUILD_WITH STREQUAL "pkg-config")
   set(host ${WORK_DIR}/host)
   run(${CC} -std=c99 -Wall -Wextra -pedantic -Werror ${sanitize_flags} ${HOST_DIR}/host.c
       -o ${host} ${package_flags})
+  set(recognition_host ${WORK_DIR}/recognition_host)
+  run(${CXX} -std=c++17 -Wall -Wextra -pedantic -Werror ${sanitize_flags}
+      ${HOST_DIR}/recognition_host.cpp -o ${recognition_host} ${package_flags})
 else()
   run(${CMAKE_COMMAND} -S ${HOST_DIR} -B ${WORK_DIR}/build -G Ninja
-      -DCMAKE_C_COMPILER=${CC} -DCMAKE_PREFIX_PATH=${prefix}
-      "-DCMAKE_C_FLAGS=-Wall -Wextra -pedantic -Werror ${SANITIZE_FLAGS}")
+      -DCMAKE_C_COMPILER=${CC} -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${prefix}
+      "-DCMAKE_C_FLAGS=-Wall -Wextra -pedantic -Werror ${SANITIZE_FLAGS}"
+      "-DCMAKE_CXX_FLAGS=-Wall -Wextra -pedantic -Werror ${SANITIZE_FLAGS}")
   run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
   set(host ${WORK_DIR}/build/host)
+  set(recognition_host ${WORK_DIR}/build/recognition_host)
 endif()
 
 # The library is found the way a host's loader finds it: on the library path.
 run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${prefix} ${host} ${prefix}/conf/jzsdk.ini)
+run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${prefix} ${recognition_host}
+    ${prefix}/conf/jzsdk.ini)
