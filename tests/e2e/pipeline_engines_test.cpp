@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -192,9 +193,13 @@ TEST_F(PipelineEnginesTest, TwelveAsynchronousItemsReachTheCloudEngineInBatchesO
     GTEST_SKIP() << "the first scan ended before the others were queued";
   }
   ASSERT_TRUE(answers.WaitForAll());
-  EXPECT_EQ(
-      root.JournalLinesStartingWith("cloud scan "),
-      (std::vector<std::string>{"cloud scan 1", "cloud scan 5", "cloud scan 5", "cloud scan 2"}));
+  // The warm-up item's batch comes first; the other batches run on several batch threads,
+  // so their journal lines may come in either order.
+  std::vector<std::string> batches = root.JournalLinesStartingWith("cloud scan ");
+  ASSERT_FALSE(batches.empty());
+  EXPECT_EQ(batches.front(), "cloud scan 1");
+  EXPECT_EQ(std::multiset<std::string>(batches.begin() + 1, batches.end()),
+            (std::multiset<std::string>{"cloud scan 5", "cloud scan 5", "cloud scan 2"}));
   // The cloud verdict completes those items: the local engine saw only the first.
   EXPECT_EQ(root.JournalLinesStartingWith("local scan "), std::vector<std::string>{"local scan 1"});
   for (const auto& [index, answer] : answers.InArrivalOrder()) {
