@@ -5,6 +5,7 @@
 #include "api/jz_result_impl.h"
 #include "base/bundle_accessors.h"
 #include "hullapi/hullapi_string.h"
+#include "jz_item_keys.h"
 
 namespace {
 
@@ -23,10 +24,10 @@ void JzResultImpl::UpdateSubResultStatus(const SubstreamResultsReader& read) {
     read(scan_item_.Get(), kLocalEngine, bundles);
     for (const auto& bundle : bundles) {
       std::wstring name;
-      if (!ReadBundleWString(bundle.Get(), "file_name", name)) continue;
+      if (!ReadBundleWString(bundle.Get(), item_keys::kFileName, name)) continue;
       auto found = by_name.find(name);
       if (found == by_name.end()) continue;
-      found->second->SetHandleRet(GetBundleInt(bundle.Get(), "substream_handle_ret", 1));
+      found->second->SetHandleRet(GetBundleInt(bundle.Get(), item_keys::kSubstreamHandleRet, 1));
     }
   } catch (...) {
     // Out of memory while matching: the statuses not reached keep their values.

@@ -10,6 +10,7 @@
 #include "base/module_object.h"
 #include "base/utils_helper.h"
 #include "hullapi/hullapi_string.h"
+#include "jz_item_keys.h"
 
 long WcsToLong(const wchar_t* text) {
   return text == nullptr ? -1 : std::wcstol(text, nullptr, 10);
@@ -38,7 +39,7 @@ std::wstring GetScanItemFilePath(IJZScanItem* item) {
   std::wstring path;
   _nrx_smart_ptr_t<IASBundle> basic_info;
   item->GetBasicInfo(basic_info.ReleaseAndGetAddressOf());
-  if (basic_info) ReadBundleWString(basic_info, "file_path", path);
+  if (basic_info) ReadBundleWString(basic_info, item_keys::kFilePath, path);
   return path;
 }
 
