@@ -54,14 +54,16 @@ constexpr int64_t kMaxSizeSettingMiB = 4095;
 
 CJzConfHelper* Conf() { return Base::single_instance<CJzConfHelper>::instance(); }
 
-// The most threads a thread-count setting may ask for: far more would exhaust the host
-// (three pools and engine instances are sized from "workerthread").
+// The bounds of a thread-count setting, written only here: every pool size the task
+// monitor is given comes from ThreadCount. A pool of no threads would never answer, and far
+// more than the most would exhaust the host (three pools and engine instances are sized
+// from "workerthread").
+constexpr int kMinThreadCount = 1;
 constexpr int kMaxThreadCount = 256;
 
-// A pool size from a thread-count setting: a pool of no threads would never answer, and
-// one of too many would take the host down.
+// A pool size from a thread-count setting, within the bounds.
 uint32_t ThreadCount(int count) {
-  return static_cast<uint32_t>(std::clamp(count, 1, kMaxThreadCount));
+  return static_cast<uint32_t>(std::clamp(count, kMinThreadCount, kMaxThreadCount));
 }
 
 // Logs a thread-count setting that ThreadCount cuts to its upper bound.

@@ -119,8 +119,8 @@ void CThreadTaskMonitor::RestartPoolIfNeeded(const std::shared_ptr<TaskInfo>& re
                          << L"],ThreadNum [" << record->thread_count << L"]\n";
   record->running = 0;
   try {
-    // A pool of no thread would never run what is posted to it.
-    record->pool->Start(static_cast<uint32_t>(std::max(record->thread_count, 1)));
+    // The scan manager's set-up bounds the thread counts it gives (at least one).
+    record->pool->Start(static_cast<uint32_t>(record->thread_count));
   } catch (const std::exception&) {
     // The pool stays stopped: it refuses what is posted, and each refused task answers its
     // item as stopped.
