@@ -6,7 +6,8 @@
 #include "base/sdk_paths.h"
 
 bool CBaseRuntime::Load() {
-  NrxBase::CModuleObject module(Base::PathJoin(Base::GetLibraryDir(), "libhullbase.so"), true);
+  NrxBase::CModuleObject module(Base::PathJoin(Base::GetLibraryDir(), Base::kHullBaseLibraryFile),
+                                true);
   if (module.IsValid()) {
     module.CreateInstance(runtime_);
     if (runtime_ && runtime_->Start()) {

@@ -41,7 +41,7 @@ void CHullLoaderInstance::LoadLibraries() {
 void CHullLoaderInstance::LoadHullBase() {
   if (hull_object_) return;
   if (hull_handle_ == nullptr)
-    hull_handle_ = LoadLibraryFile(PathJoin(GetLibraryDir(), "libhullbase.so").c_str());
+    hull_handle_ = LoadLibraryFile(PathJoin(GetLibraryDir(), kHullBaseLibraryFile).c_str());
   if (NrxCreateObjectFn factory = GetObjectFactory(hull_handle_))
     CreateInto(factory, IID_NrxHullBaseObject, hull_object_);
 }
@@ -49,7 +49,7 @@ void CHullLoaderInstance::LoadHullBase() {
 void CHullLoaderInstance::LoadNrxBase() {
   if (module_config_ && loader_object_a_ && module_loader_ && loader_object_b_) return;
   if (nrx_handle_ == nullptr)
-    nrx_handle_ = LoadLibraryFile(PathJoin(GetLibraryDir(), "libnrxbase.so").c_str());
+    nrx_handle_ = LoadLibraryFile(PathJoin(GetLibraryDir(), kNrxBaseLibraryFile).c_str());
   NrxCreateObjectFn factory = GetObjectFactory(nrx_handle_);
   if (factory == nullptr) return;
   CreateInto(factory, IID_INrxModuleLoader, module_loader_);

@@ -15,6 +15,9 @@ std::string GetSdkRootPath();
 void SetSdkRootPath(const std::string& root);
 // The directory holding the base libraries: the SDK root.
 std::string GetLibraryDir();
+// The file names of the two base libraries in that directory.
+inline constexpr char kHullBaseLibraryFile[] = "libhullbase.so";
+inline constexpr char kNrxBaseLibraryFile[] = "libnrxbase.so";
 
 // Joins a component to a path: an empty component leaves the path unchanged; otherwise
 // one '/' goes between them unless the path is empty or already ends with '/'.

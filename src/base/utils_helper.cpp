@@ -21,7 +21,8 @@ int Convert(INrxUtils* utils, int command, int code_page, const void* source, in
 
 void CUtilsHelper::Load() {
   if (handle_ == nullptr)
-    handle_ = Base::LoadLibraryFile(Base::PathJoin(Base::GetLibraryDir(), "libnrxbase.so").c_str());
+    handle_ = Base::LoadLibraryFile(
+        Base::PathJoin(Base::GetLibraryDir(), Base::kNrxBaseLibraryFile).c_str());
   if (NrxCreateObjectFn factory = Base::GetObjectFactory(handle_))
     factory(&IID_INrxUtils, reinterpret_cast<void**>(utils_.ReleaseAndGetAddressOf()));
 }
