@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -202,6 +203,56 @@ TEST_F(ConfHelperTest, GettersAnswerDefaultsAndTakeValuesOfOne) {
       int32_t value = kUntouched;
       EXPECT_EQ((helper.*g.get)(value), g.default_value != -1) << g.name << " = " << text;
       EXPECT_EQ(value, g.default_value != -1 ? number : kUntouched) << g.name << " = " << text;
+    }
+  }
+}
+
+// Writes the sections with their key lines, one header each.
+std::string IniText(const std::map<std::string, std::string>& lines_by_section) {
+  std::string file;
+  for (const auto& [section, lines] : lines_by_section) file += "[" + section + "]\n" + lines;
+  return file;
+}
+
+// Each getter names its own key in its own section: with every key given a value of its
+// own, every getter answers its key's value, and a switch is on only for its own key.
+TEST_F(ConfHelperTest, EachGetterReadsItsOwnKey) {
+  std::map<std::string, std::string> lines;
+  int number = 1000;
+  for (const IntGetter& g : kIntGetters)
+    lines[g.section] += std::string(g.key) + "=" + std::to_string(number++) + "\n";
+  lines["scan"] += "workerthread=" + std::to_string(number++) + "\n";
+  lines["handle"] += "handlerthread=" + std::to_string(number++) + "\n";
+  for (const TextGetter& g : kTextGetters)
+    lines[g.section] += std::string(g.key) + "=text_of_" + g.key + "\n";
+  CJzConfHelper helper;
+  LoadText(helper, IniText(lines));
+  number = 1000;
+  for (const IntGetter& g : kIntGetters) {
+    const int expected = number++;
+    int32_t value = kUntouched;
+    EXPECT_EQ((helper.*g.get)(value), g.default_value != -1) << g.name;
+    EXPECT_EQ(value, g.default_value != -1 ? expected : kUntouched) << g.name;
+  }
+  EXPECT_EQ(helper.GetWorkerThreadCount(), number++);
+  EXPECT_EQ(helper.GetHandlerThreadCount(), number++);
+  for (const TextGetter& g : kTextGetters) {
+    const std::string text = std::string("text_of_") + g.key;
+    std::wstring value = L"untouched";
+    EXPECT_EQ((helper.*g.get)(value), g.registered) << g.name;
+    EXPECT_EQ(value, g.registered ? std::wstring(text.begin(), text.end()) : L"untouched")
+        << g.name;
+  }
+
+  for (const BoolGetter& on : kBoolGetters) {
+    std::map<std::string, std::string> switches;
+    for (const BoolGetter& g : kBoolGetters)
+      switches[g.section] += std::string(g.key) + (&g == &on ? "=1\n" : "=0\n");
+    CJzConfHelper one_on;
+    LoadText(one_on, IniText(switches));
+    for (const BoolGetter& g : kBoolGetters) {
+      EXPECT_EQ((one_on.*g.get)(), &g == &on && g.default_value != -1)
+          << g.name << " with " << on.key << " on";
     }
   }
 }
