@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cwchar>
 
+#include "base/config_keys.h"
 #include "hullapi/hullapi_string.h"
 
 CSdkConfig::CSdkConfig() { InitDefaults(); }
@@ -15,10 +17,11 @@ void CSdkConfig::InitDefaults() {
   InitIdentityKeys();
 }
 
-void CSdkConfig::RegisterSection(const wchar_t* section, std::initializer_list<KeyDefault> keys) {
+void CSdkConfig::RegisterSection(const wchar_t* section) {
   KeyNames names;
-  for (const KeyDefault& key : keys) {
-    if (key.is_text)
+  for (const config_keys::RegisteredKey& key : config_keys::kRegisteredKeys) {
+    if (std::wcscmp(key.section, section) != 0) continue;
+    if (key.type == config_keys::KeyType::kText)
       stringKeys.emplace(key.name,
                          std::make_unique<IniConfigKey<std::wstring>>(key.name, std::wstring()));
     else
@@ -28,62 +31,13 @@ void CSdkConfig::RegisterSection(const wchar_t* section, std::initializer_list<K
   sections.emplace_back(section, std::move(names));
 }
 
-void CSdkConfig::InitScanKeys() {
-  RegisterSection(L"scan", {
-                               {L"use_yak", false, 1},
-                               {L"use_yak_mpe", false, 1},
-                               {L"use_yak_pua", false, 1},
-                               {L"use_yak_heuristic", false, 1},
-                               {L"use_yak_sildloading", false, 1},
-                               {L"usecloudquery", false, 1},
-                               {L"scan_level", false, 100},
-                               {L"max_pdf_size", false, 10},
-                               {L"workerthread", false, 4},
-                               {L"max_scantasklimit", false, 0},
-                               {L"max_batchquery_limit", false, 15},
-                               {L"need_calchash", false, 1},
-                               {L"private_cloudquery_addr", true, 0},
-                               {L"check_cqonline_interval", false, 20},
-                               {L"check_cqonline_count", false, 3},
-                               {L"get_package_levels", false, 0},
-                               {L"package_found_virus_continue", false, 0},
-                               {L"package_scan_with_handle", false, 0},
-                               {L"recognize_threat_virus", false, 0},
-                               {L"use_process_vm_readv", false, 1},
-                               {L"pack_extract_maxfilesize", false, 0},
-                           });
-}
-
-void CSdkConfig::InitUpdateKeys() {
-  RegisterSection(L"update", {
-                                 {L"first_autoupdate_time_limit", false, 600},
-                                 {L"autoupdate_interval", false, 1800},
-                                 {L"sdk_is_public_update", false, 1},
-                                 {L"sdk_update_self", false, 1},
-                                 {L"sdk_private_update", true, 0},
-                             });
-}
-
-void CSdkConfig::InitHandleKeys() {
-  RegisterSection(L"handle", {
-                                 {L"handlerthread", false, 4},
-                                 {L"max_handletasklimit", false, 0},
-                                 {L"sdk_only_repair", false, 0},
-                             });
-}
-
-void CSdkConfig::InitDebugKeys() { RegisterSection(L"debug", {{L"update_test_mode", false, 0}}); }
-
+void CSdkConfig::InitScanKeys() { RegisterSection(config_keys::kScanSection); }
+void CSdkConfig::InitUpdateKeys() { RegisterSection(config_keys::kUpdateSection); }
+void CSdkConfig::InitHandleKeys() { RegisterSection(config_keys::kHandleSection); }
+void CSdkConfig::InitDebugKeys() { RegisterSection(config_keys::kDebugSection); }
 // Who this installation is: two texts for the update service, and the asset id and asset
 // OID (decimal texts) for the cloud engine and the cloud query client.
-void CSdkConfig::InitIdentityKeys() {
-  RegisterSection(L"identity", {
-                                   {L"identity_a", true, 0},
-                                   {L"identity_b", true, 0},
-                                   {L"asset_id", true, 0},
-                                   {L"asset_oid", true, 0},
-                               });
-}
+void CSdkConfig::InitIdentityKeys() { RegisterSection(config_keys::kIdentitySection); }
 
 bool CSdkConfig::Init(const char* path) {
   reader = std::make_unique<CIniReader>();

@@ -3,7 +3,6 @@
 #ifndef BASE_SDK_CONFIG_H_
 #define BASE_SDK_CONFIG_H_
 
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -13,9 +12,8 @@
 #include "base/ini_config_key.h"
 #include "base/ini_reader.h"
 
-// Holds the registered keys of the sections "scan", "update", "handle", "debug" and
-// "identity". A store
-// is built (every key at its default), loaded once with Init, then only read: the getters
+// Holds the registered keys of config_keys::kRegisteredKeys, section by section. A store is
+// built (every key at its default), loaded once with Init, then only read: the getters
 // change nothing, so several threads may read one store while nothing loads or destroys it.
 // Key names are UTF-8 converted through the base library, so Init needs the base library up.
 class CSdkConfig {
@@ -45,12 +43,6 @@ class CSdkConfig {
                                     const wchar_t* key);
 
   using KeyNames = std::vector<const wchar_t*>;
-  // One key to register; text keys default to the empty string.
-  struct KeyDefault {
-    const wchar_t* name;
-    bool is_text;
-    int default_value;
-  };
 
   void InitDefaults();
   void InitScanKeys();
@@ -58,8 +50,9 @@ class CSdkConfig {
   void InitHandleKeys();
   void InitDebugKeys();
   void InitIdentityKeys();
-  // Registers the keys with their defaults and appends the section to the load order.
-  void RegisterSection(const wchar_t* section, std::initializer_list<KeyDefault> keys);
+  // Registers the keys of config_keys::kRegisteredKeys in `section`, in table order, with
+  // their defaults, and appends the section to the load order.
+  void RegisterSection(const wchar_t* section);
   void LoadValues();
 
   std::unique_ptr<CIniReader> reader;  // held while Init runs, and after a failed Init
