@@ -3,6 +3,8 @@
 #include <atomic>
 #include <utility>
 
+#include "base/config_keys.h"
+
 namespace {
 
 constexpr int kFixedSizeLimit = 104857600;  // 100 MiB
@@ -36,9 +38,9 @@ int CJzConfHelper::Load(const char* path) {
   auto next = std::make_shared<Snapshot>(*Current());
   next->config = config;
   if (valid) {
-    next->useYak = config->GetInt(L"use_yak") == 1;
-    next->useCloudQuery = config->GetInt(L"usecloudquery") == 1;
-    next->needCalcHash = next->useCloudQuery || config->GetInt(L"need_calchash") == 1;
+    next->useYak = config->GetInt(config_keys::kUseYak) == 1;
+    next->useCloudQuery = config->GetInt(config_keys::kUseCloudQuery) == 1;
+    next->needCalcHash = next->useCloudQuery || config->GetInt(config_keys::kNeedCalcHash) == 1;
   }
   Publish(std::move(next));
   return 0;
@@ -91,86 +93,109 @@ bool CJzConfHelper::IsNeedCalcHash() const {
 
 int CJzConfHelper::GetWorkerThreadCount() const {
   int32_t count = kUnconfiguredThreadCount;
-  GetIntValue(L"workerthread", count);
+  GetIntValue(config_keys::kWorkerThread, count);
   return count;
 }
 
 int CJzConfHelper::GetHandlerThreadCount() const {
   int32_t count = kUnconfiguredThreadCount;
-  GetIntValue(L"handlerthread", count);
+  GetIntValue(config_keys::kHandlerThread, count);
   return count;
 }
 
 int CJzConfHelper::GetFixedSizeLimit() const { return kFixedSizeLimit; }
 
-bool CJzConfHelper::GetScanLevel(int32_t& value) const { return GetIntValue(L"scan_level", value); }
-bool CJzConfHelper::GetMaxPdfSize(int32_t& value) const {
-  return GetIntValue(L"max_pdf_size", value);
+bool CJzConfHelper::GetScanLevel(int32_t& value) const {
+  return GetIntValue(config_keys::kScanLevel, value);
 }
-bool CJzConfHelper::GetScanFiles(int32_t& value) const { return GetIntValue(L"scan_files", value); }
+bool CJzConfHelper::GetMaxPdfSize(int32_t& value) const {
+  return GetIntValue(config_keys::kMaxPdfSize, value);
+}
+bool CJzConfHelper::GetScanFiles(int32_t& value) const {
+  return GetIntValue(config_keys::kScanFiles, value);
+}
 bool CJzConfHelper::GetMaxUnpackedFileSize(int32_t& value) const {
-  return GetIntValue(L"max_unpakedfilesize", value);
+  return GetIntValue(config_keys::kMaxUnpackedFileSize, value);
 }
 bool CJzConfHelper::GetFirstAutoUpdateTimeLimit(int32_t& value) const {
-  return GetIntValue(L"first_autoupdate_time_limit", value);
+  return GetIntValue(config_keys::kFirstAutoUpdateTimeLimit, value);
 }
 bool CJzConfHelper::GetAutoUpdateInterval(int32_t& value) const {
-  return GetIntValue(L"autoupdate_interval", value);
+  return GetIntValue(config_keys::kAutoUpdateInterval, value);
 }
 bool CJzConfHelper::GetMaxScanTaskLimit(int32_t& value) const {
-  return GetIntValue(L"max_scantasklimit", value);
+  return GetIntValue(config_keys::kMaxScanTaskLimit, value);
 }
 bool CJzConfHelper::GetMaxHandleTaskLimit(int32_t& value) const {
-  return GetIntValue(L"max_handletasklimit", value);
+  return GetIntValue(config_keys::kMaxHandleTaskLimit, value);
 }
 bool CJzConfHelper::GetMaxBatchQueryLimit(int32_t& value) const {
-  return GetIntValue(L"max_batchquery_limit", value);
+  return GetIntValue(config_keys::kMaxBatchQueryLimit, value);
 }
 bool CJzConfHelper::GetMaxBatchQueryThread(int32_t& value) const {
-  return GetIntValue(L"max_batchquery_thread", value);
+  return GetIntValue(config_keys::kMaxBatchQueryThread, value);
 }
 bool CJzConfHelper::GetPackExtractMaxFileSize(int32_t& value) const {
-  return GetIntValue(L"pack_extract_maxfilesize", value);
+  return GetIntValue(config_keys::kPackExtractMaxFileSize, value);
 }
 
-bool CJzConfHelper::IsYakMpeEnabled() const { return GetBoolValue(L"use_yak_mpe"); }
-bool CJzConfHelper::IsYakPuaEnabled() const { return GetBoolValue(L"use_yak_pua"); }
-bool CJzConfHelper::IsYakHeuristicEnabled() const { return GetBoolValue(L"use_yak_heuristic"); }
-bool CJzConfHelper::IsYakSildLoadingEnabled() const { return GetBoolValue(L"use_yak_sildloading"); }
-bool CJzConfHelper::IsAsPrivateServer() const { return GetBoolValue(L"sdk_as_private_server"); }
-bool CJzConfHelper::IsPublicUpdate() const { return GetBoolValue(L"sdk_is_public_update"); }
-bool CJzConfHelper::IsUpdateSelf() const { return GetBoolValue(L"sdk_update_self"); }
-bool CJzConfHelper::IsUpdateTestMode() const { return GetBoolValue(L"update_test_mode"); }
-bool CJzConfHelper::IsGetPackageLevels() const { return GetFlagValue(L"get_package_levels"); }
+bool CJzConfHelper::IsYakMpeEnabled() const { return GetBoolValue(config_keys::kUseYakMpe); }
+bool CJzConfHelper::IsYakPuaEnabled() const { return GetBoolValue(config_keys::kUseYakPua); }
+bool CJzConfHelper::IsYakHeuristicEnabled() const {
+  return GetBoolValue(config_keys::kUseYakHeuristic);
+}
+bool CJzConfHelper::IsYakSildLoadingEnabled() const {
+  return GetBoolValue(config_keys::kUseYakSildLoading);
+}
+bool CJzConfHelper::IsAsPrivateServer() const {
+  return GetBoolValue(config_keys::kSdkAsPrivateServer);
+}
+bool CJzConfHelper::IsPublicUpdate() const { return GetBoolValue(config_keys::kSdkIsPublicUpdate); }
+bool CJzConfHelper::IsUpdateSelf() const { return GetBoolValue(config_keys::kSdkUpdateSelf); }
+bool CJzConfHelper::IsUpdateTestMode() const { return GetBoolValue(config_keys::kUpdateTestMode); }
+bool CJzConfHelper::IsGetPackageLevels() const {
+  return GetFlagValue(config_keys::kGetPackageLevels);
+}
 bool CJzConfHelper::IsPackageFoundVirusContinue() const {
-  return GetFlagValue(L"package_found_virus_continue");
+  return GetFlagValue(config_keys::kPackageFoundVirusContinue);
 }
 bool CJzConfHelper::IsPackageScanWithHandle() const {
-  return GetFlagValue(L"package_scan_with_handle");
+  return GetFlagValue(config_keys::kPackageScanWithHandle);
 }
-bool CJzConfHelper::IsOnlyRepair() const { return GetFlagValue(L"sdk_only_repair"); }
+bool CJzConfHelper::IsOnlyRepair() const { return GetFlagValue(config_keys::kSdkOnlyRepair); }
 bool CJzConfHelper::IsRecognizeThreatVirus() const {
-  return GetFlagValue(L"recognize_threat_virus");
+  return GetFlagValue(config_keys::kRecognizeThreatVirus);
 }
-bool CJzConfHelper::IsUseProcessVmReadv() const { return GetFlagValue(L"use_process_vm_readv"); }
+bool CJzConfHelper::IsUseProcessVmReadv() const {
+  return GetFlagValue(config_keys::kUseProcessVmReadv);
+}
 
 bool CJzConfHelper::GetMainUpdateChannel(std::wstring& value) const {
-  return GetStringValue(L"sdk_main_update_channal", value);
+  return GetStringValue(config_keys::kSdkMainUpdateChannel, value);
 }
 bool CJzConfHelper::GetEngineUpdateChannel(std::wstring& value) const {
-  return GetStringValue(L"sdk_engine_update_channal", value);
+  return GetStringValue(config_keys::kSdkEngineUpdateChannel, value);
 }
 bool CJzConfHelper::GetPrivateUpdate(std::wstring& value) const {
-  return GetStringValue(L"sdk_private_update", value);
+  return GetStringValue(config_keys::kSdkPrivateUpdate, value);
 }
 bool CJzConfHelper::GetPrivateCloudQueryAddr(std::wstring& value) const {
   std::wstring address;
-  if (!GetStringValue(L"private_cloudquery_addr", address) || address.empty()) return false;
+  if (!GetStringValue(config_keys::kPrivateCloudQueryAddr, address) || address.empty())
+    return false;
   value = std::move(address);
   return true;
 }
 
-std::wstring CJzConfHelper::GetIdentityA() const { return TextOr(*this, L"identity_a", L""); }
-std::wstring CJzConfHelper::GetIdentityB() const { return TextOr(*this, L"identity_b", L""); }
-std::wstring CJzConfHelper::GetAssetId() const { return TextOr(*this, L"asset_id", kNoAsset); }
-std::wstring CJzConfHelper::GetAssetOid() const { return TextOr(*this, L"asset_oid", kNoAsset); }
+std::wstring CJzConfHelper::GetIdentityA() const {
+  return TextOr(*this, config_keys::kIdentityA, L"");
+}
+std::wstring CJzConfHelper::GetIdentityB() const {
+  return TextOr(*this, config_keys::kIdentityB, L"");
+}
+std::wstring CJzConfHelper::GetAssetId() const {
+  return TextOr(*this, config_keys::kAssetId, kNoAsset);
+}
+std::wstring CJzConfHelper::GetAssetOid() const {
+  return TextOr(*this, config_keys::kAssetOid, kNoAsset);
+}

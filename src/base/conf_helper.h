@@ -38,20 +38,20 @@ class CJzConfHelper {
   // A store is held and the registered integer key is exactly 1.
   bool GetFlagValue(const wchar_t* key) const;
 
-  // Cached at load: "use_yak" is 1; false without a store.
+  // Cached at load: kUseYak is 1; false without a store.
   bool IsYakEngineEnabled() const;
-  // Cached at load: "usecloudquery" is 1; false without a store.
+  // Cached at load: kUseCloudQuery is 1; false without a store.
   bool IsCloudQueryEnabled() const;
-  // Cached at load: "usecloudquery" or "need_calchash" is 1; true without a store.
+  // Cached at load: kUseCloudQuery or kNeedCalcHash is 1; true without a store.
   bool IsNeedCalcHash() const;
-  // "workerthread" / "handlerthread" as they are, unbounded; 1 without a store.
+  // kWorkerThread / kHandlerThread as they are, unbounded; 1 without a store.
   int GetWorkerThreadCount() const;
   int GetHandlerThreadCount() const;
   // The fixed size limit of 100 MiB, whatever the configuration says.
   int GetFixedSizeLimit() const;
 
   // Integer settings: false without a store, and always for the keys never registered
-  // ("scan_files", "max_unpakedfilesize", "max_batchquery_thread").
+  // (kScanFiles, kMaxUnpackedFileSize, kMaxBatchQueryThread).
   bool GetScanLevel(int32_t& value) const;
   bool GetMaxPdfSize(int32_t& value) const;
   bool GetScanFiles(int32_t& value) const;
@@ -65,7 +65,7 @@ class CJzConfHelper {
   bool GetPackExtractMaxFileSize(int32_t& value) const;
 
   // Switches, on only for the value 1; false without a store, and always for
-  // "sdk_as_private_server", which is never registered.
+  // kSdkAsPrivateServer, which is never registered.
   bool IsYakMpeEnabled() const;
   bool IsYakPuaEnabled() const;
   bool IsYakHeuristicEnabled() const;
@@ -89,8 +89,8 @@ class CJzConfHelper {
   // True only for a non-empty address.
   bool GetPrivateCloudQueryAddr(std::wstring& value) const;
 
-  // Identity texts of the section "identity": "identity_a" and "identity_b" for the update
-  // manager, empty when absent or without a store; "asset_id" and "asset_oid" for the cloud
+  // Identity texts of the section "identity": kIdentityA and kIdentityB for the update
+  // manager, empty when absent or without a store; kAssetId and kAssetOid for the cloud
   // engine and client, "0" when absent or empty or without a store.
   std::wstring GetIdentityA() const;
   std::wstring GetIdentityB() const;

@@ -7,6 +7,7 @@
 #include "base/bring_up.h"
 #include "base/common_helpers.h"
 #include "base/conf_helper.h"
+#include "base/config_keys.h"
 #include "base/local_thread_pool.h"
 #include "base/logger.h"
 #include "base/memory_pool.h"
@@ -57,7 +58,7 @@ CJzConfHelper* Conf() { return Base::single_instance<CJzConfHelper>::instance();
 // The bounds of a thread-count setting, written only here: every pool size the task
 // monitor is given comes from ThreadCount. A pool of no threads would never answer, and far
 // more than the most would exhaust the host (three pools and engine instances are sized
-// from "workerthread").
+// from config_keys::kWorkerThread).
 constexpr int kMinThreadCount = 1;
 constexpr int kMaxThreadCount = 256;
 
@@ -156,8 +157,8 @@ bool CJzScanMgr::InitThreadPools(NrxBase::CModuleObject& module) {
     result_pool_ = pool;
   }
   // Reported once per set-up, here, where the thread counts are first used.
-  ReportCutThreadCount(L"workerthread", Conf()->GetWorkerThreadCount());
-  ReportCutThreadCount(L"handlerthread", Conf()->GetHandlerThreadCount());
+  ReportCutThreadCount(config_keys::kWorkerThread, Conf()->GetWorkerThreadCount());
+  ReportCutThreadCount(config_keys::kHandlerThread, Conf()->GetHandlerThreadCount());
   uint32_t workers = ThreadCount(Conf()->GetWorkerThreadCount());
   monitor_->SetPool(kScanTaskKind, scan_pool_, static_cast<int>(workers));
   int32_t batch_threads = 0;

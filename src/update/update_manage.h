@@ -8,7 +8,7 @@
 #include "update/update_handle.h"
 
 // Process-wide (Base::single_instance<CJzUpdateManage>). Holds the one update handler
-// that the setting "sdk_update_self" chooses: the plug-in driver when it is 1, the runner
+// that the setting config_keys::kSdkUpdateSelf chooses: the plug-in driver when it is 1, the runner
 // of the external updater otherwise.
 class CJzUpdateManage {
  public:
