@@ -42,7 +42,7 @@ CScanTask::~CScanTask() {
 
 bool CScanTask::IsScanStopped() {
   CControlState* state = Base::single_instance<CControlState>::instance();
-  if (state != nullptr && state->GetState() == 2) return true;
+  if (state != nullptr && state->GetState() == JZ_CONTROL_STOPPED) return true;
   CJzScanMgr* manager = Base::single_instance<CJzScanMgr>::instance();
   return manager != nullptr && manager->IsShuttingDown();
 }
