@@ -20,7 +20,7 @@ class ScanTaskTest : public TaskTest {
   void StopScanning() {
     CControlState* state = Base::single_instance<CControlState>::instance();
     ASSERT_TRUE(state->Init());
-    state->SetState(2);
+    state->SetState(JZ_CONTROL_STOPPED);
     ASSERT_TRUE(CScanTask::IsScanStopped());
   }
   void TearDown() override {
