@@ -33,9 +33,6 @@ namespace {
 constexpr int32_t kSyncMark = -17;
 constexpr int kMonitorStopped = 3;
 constexpr int kPoolRunning = 1;
-// Step modes reported by the tasks.
-constexpr int kStepStopped = 0;
-constexpr int kStepHandedToBatch = 1;
 constexpr char kMemPath[] = "mem";
 constexpr wchar_t kMemItemPath[] = L"Mem";
 constexpr wchar_t kItemName[] = L"diskfile";
@@ -346,11 +343,11 @@ void CJzScanMgr::QueueNetScanTask(const _nrx_smart_ptr_t<IJZScanItem>& item) {
 }
 
 int CJzScanMgr::QueryScanMode(IJZScanItem* item, int32_t engine_id) {
-  if (ControlState() == JZ_CONTROL_STOPPED) return 0;
+  if (ControlState() == JZ_CONTROL_STOPPED) return kStepStopped;
   if (engine_id == static_cast<int32_t>(JZ_ENGINE_ID_CLOUD)) {
-    return AsItem(item)->GetScanSyncMark() == kSyncMark ? 2 : 1;
+    return AsItem(item)->GetScanSyncMark() == kSyncMark ? kStepScanHere : kStepHandedToBatch;
   }
-  return 2;
+  return kStepScanHere;
 }
 
 bool CJzScanMgr::IsScanComplete(IJZScanItem* item, bool last) {
