@@ -115,7 +115,7 @@ TEST_F(TaskMonitorTest, JoinsFullBatchesAtOnceAndTheRestWhenTheScanPoolIsIdle) {
   for (const auto& entry : per_thread) sizes.push_back(entry.second);
   std::sort(sizes.begin(), sizes.end());
   EXPECT_EQ(sizes, (std::vector<int>{2, 5, 5}));
-  ExpectEachAnsweredOnce(items, 2);
+  ExpectEachAnsweredOnce(items, kStepScanHere);
 }
 
 TEST_F(TaskMonitorTest, WithoutABatchLimitEveryCloudStepRunsAlone) {
@@ -143,7 +143,7 @@ TEST_F(TaskMonitorTest, StopAnswersPendingStepsAndLaterSubmissionsAsStopped) {
   SubmitCloudStep(items.back());
   items.push_back(MemItem({2}));
   SubmitScanTask(items.back());
-  ExpectEachAnsweredOnce(items, 0);
+  ExpectEachAnsweredOnce(items, kStepStopped);
   EXPECT_TRUE(monitor_->Stop());  // a second stop changes nothing
   EXPECT_EQ(callback.Steps().size(), items.size());
 }
@@ -163,7 +163,7 @@ TEST_F(TaskMonitorTest, StopAnswersTasksQueuedOnTheScanPoolAsStopped) {
   });
   monitor_->Stop();
   releaser.join();
-  ExpectEachAnsweredOnce(items, 0);
+  ExpectEachAnsweredOnce(items, kStepStopped);
 }
 
 TEST_F(TaskMonitorTest, RunsAgainAfterStopAndStart) {
@@ -177,7 +177,7 @@ TEST_F(TaskMonitorTest, RunsAgainAfterStopAndStart) {
   _nrx_smart_ptr_t<IJZScanItem> item = MemItem({2});
   SubmitScanTask(item);
   ASSERT_TRUE(callback.WaitForSteps(1));
-  EXPECT_EQ(callback.Steps()[0].mode, 2);
+  EXPECT_EQ(callback.Steps()[0].mode, kStepScanHere);
 }
 
 // An end the count did not see (a restart reset it while a task was in flight) must not wrap the

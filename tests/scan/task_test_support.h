@@ -35,7 +35,7 @@ struct StepReport {
 // its `on_step` has ended and cannot reach anything of a test body that has returned.
 class RecordingCallBack : public ISCanCallBack {
  public:
-  std::function<int(int32_t engine_id)> mode_for = [](int32_t) { return 2; };
+  std::function<int(int32_t engine_id)> mode_for = [](int32_t) { return kStepScanHere; };
   std::function<void(const StepReport&)> on_step;
 
   int QueryScanMode(IJZScanItem*, int32_t engine_id) override {
