@@ -31,7 +31,6 @@
 namespace {
 
 constexpr int32_t kSyncMark = -17;
-constexpr int kMonitorStopped = 3;
 constexpr int kPoolRunning = 1;
 constexpr char kMemPath[] = "mem";
 constexpr wchar_t kMemItemPath[] = L"Mem";
@@ -261,7 +260,7 @@ void CJzScanMgr::ASyncScanFile(const char* path, ResultFunc done) {
     PostResult(ErrorResult(error_path, code), std::move(done));
     return;
   }
-  SubmitTask(task, kScanTaskKind, true);
+  SubmitTask(task, CThreadTaskMonitor::kScanTaskKind, true);
 }
 
 void CJzScanMgr::ASyncScanMem(const void* data, uint32_t size, ResultFunc done) {
@@ -275,7 +274,7 @@ void CJzScanMgr::ASyncScanMem(const void* data, uint32_t size, ResultFunc done) 
     PostResult(ErrorResult(kMemPath, code), std::move(done));
     return;
   }
-  SubmitTask(task, kScanTaskKind, true);
+  SubmitTask(task, CThreadTaskMonitor::kScanTaskKind, true);
 }
 
 void CJzScanMgr::ASyncScan(IJzScanInfo* request, ResultFunc done) {
@@ -329,7 +328,7 @@ void CJzScanMgr::QueueScanTask(const _nrx_smart_ptr_t<IJZScanItem>& item) {
     return;
   }
   static_cast<CScanTask*>(task.Get())->SetItem(item);
-  SubmitTask(task, kScanTaskKind, false);
+  SubmitTask(task, CThreadTaskMonitor::kScanTaskKind, false);
 }
 
 void CJzScanMgr::QueueNetScanTask(const _nrx_smart_ptr_t<IJZScanItem>& item) {
@@ -339,7 +338,7 @@ void CJzScanMgr::QueueNetScanTask(const _nrx_smart_ptr_t<IJZScanItem>& item) {
     return;
   }
   static_cast<CNetScanTask*>(task.Get())->SetItem(item);
-  SubmitTask(task, kBatchTaskKind, false);
+  SubmitTask(task, CThreadTaskMonitor::kBatchTaskKind, false);
 }
 
 int CJzScanMgr::QueryScanMode(IJZScanItem* item, int32_t engine_id) {
@@ -476,6 +475,6 @@ bool CJzScanMgr::EnsureMonitorRunning() {
   // Here, when asynchronous work is about to reach the pools, and not earlier: the engines and
   // the modules they use are loaded by now, so their exit clean-up runs after the pools end.
   Base::RunTeardownStopsAtExit();
-  if (monitor_->GetState() == kMonitorStopped) monitor_->Start();
+  if (monitor_->GetState() == CThreadTaskMonitor::kStateStopped) monitor_->Start();
   return true;
 }

@@ -8,6 +8,7 @@
 #include "scan/scan_item.h"
 #include "scan/scan_task.h"
 #include "scan/scanner_holder.h"
+#include "scan/task_monitor.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ CNetScanTask::~CNetScanTask() {
     ReportStopped(items, count);
   }
   batch_.clear();
-  TellEnd(1);
+  TellEnd(CThreadTaskMonitor::kBatchTaskKind);
   item_ = nullptr;
 }
 

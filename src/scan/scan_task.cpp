@@ -12,6 +12,7 @@
 #include "scan/scan_failure_mark.h"
 #include "scan/scan_item.h"
 #include "scan/scanner_holder.h"
+#include "scan/task_monitor.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ CScanTask::~CScanTask() {
     ISCanCallBack* callback = static_cast<CJzScanItem*>(item_.Get())->GetScanCallBack();
     if (callback != nullptr) callback->OnScanStep(true, item_, kStepStopped, true);
   }
-  TellEnd(2);
+  TellEnd(CThreadTaskMonitor::kScanTaskKind);
   item_ = nullptr;
 }
 
