@@ -9,6 +9,7 @@
 #include "scan/control_state.h"
 #include "scan/net_scan_task.h"
 #include "scan/scan_task.h"
+#include "scan/task_monitor.h"
 #include "task_test_support.h"
 
 namespace testing_support {
@@ -129,8 +130,8 @@ TEST_F(ScanTaskTest, TasksReleasedUnrunAnswerTheirItemsAsStoppedOnce) {
   EXPECT_EQ(steps[1].item, net_item.Get());
   EXPECT_EQ(StepsAsTable(steps),
             (std::vector<std::vector<int>>{{1, kStepStopped, 1}, {0, kStepStopped, 1}}));
-  EXPECT_EQ(observer.Ends(2), 1);
-  EXPECT_EQ(observer.Ends(1), 1);
+  EXPECT_EQ(observer.Ends(CThreadTaskMonitor::kScanTaskKind), 1);
+  EXPECT_EQ(observer.Ends(CThreadTaskMonitor::kBatchTaskKind), 1);
 }
 
 TEST_F(ScanTaskTest, ATaskThatRanReportsOnlyItsStepsAndItsEnd) {
@@ -140,11 +141,11 @@ TEST_F(ScanTaskTest, ATaskThatRanReportsOnlyItsStepsAndItsEnd) {
     _nrx_smart_ptr_t<ITask> task = ScanTaskFor(item);
     EXPECT_TRUE(_nrx_smart_ptr_t<ITaskInner>(task)->SetObserver(&observer));
     task->Run(nullptr);
-    EXPECT_EQ(observer.Ends(2), 0);
+    EXPECT_EQ(observer.Ends(CThreadTaskMonitor::kScanTaskKind), 0);
   }
   EXPECT_EQ(callback.Steps().size(), 1u);
-  EXPECT_EQ(observer.Ends(2), 1);
-  EXPECT_EQ(observer.Ends(1), 0);
+  EXPECT_EQ(observer.Ends(CThreadTaskMonitor::kScanTaskKind), 1);
+  EXPECT_EQ(observer.Ends(CThreadTaskMonitor::kBatchTaskKind), 0);
 }
 
 TEST_F(ScanTaskTest, ABatchReportsEveryItemWithACallbackAndAdvancesAll) {

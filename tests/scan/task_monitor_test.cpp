@@ -28,8 +28,8 @@ class TaskMonitorTest : public TaskTest {
     monitor_->LoadBatchLimit();
   }
   void StartMonitor(int scan_threads, int batch_threads) {
-    monitor_->SetPool(2, scan_pool_, scan_threads);
-    monitor_->SetPool(1, batch_pool_, batch_threads);
+    monitor_->SetPool(CThreadTaskMonitor::kScanTaskKind, scan_pool_, scan_threads);
+    monitor_->SetPool(CThreadTaskMonitor::kBatchTaskKind, batch_pool_, batch_threads);
     monitor_->Start();
   }
   void TearDown() override {
@@ -42,18 +42,18 @@ class TaskMonitorTest : public TaskTest {
     _nrx_smart_ptr_t<ITask> task;
     ASSERT_EQ(MakeObject<CNetScanTask>(task), NRX_S_OK);
     static_cast<CNetScanTask*>(task.Get())->SetItem(item);
-    EXPECT_TRUE(monitor_->Submit(1, task));
+    EXPECT_TRUE(monitor_->Submit(CThreadTaskMonitor::kBatchTaskKind, task));
   }
   void SubmitScanTask(const _nrx_smart_ptr_t<IJZScanItem>& item) {
     _nrx_smart_ptr_t<ITask> task;
     ASSERT_EQ(MakeObject<CScanTask>(task), NRX_S_OK);
     static_cast<CScanTask*>(task.Get())->SetItem(item);
-    EXPECT_TRUE(monitor_->Submit(2, task));
+    EXPECT_TRUE(monitor_->Submit(CThreadTaskMonitor::kScanTaskKind, task));
   }
   void SubmitBlocker(Latch* started, Latch* release) {
     _nrx_smart_ptr_t<ITask> blocker;
     ASSERT_EQ(MakeObject<BlockerTask>(blocker, started, release), NRX_S_OK);
-    EXPECT_TRUE(monitor_->Submit(2, blocker));
+    EXPECT_TRUE(monitor_->Submit(CThreadTaskMonitor::kScanTaskKind, blocker));
     ASSERT_TRUE(started->Wait());
   }
   std::vector<_nrx_smart_ptr_t<IJZScanItem>> CloudItems(int count) {
@@ -138,7 +138,7 @@ TEST_F(TaskMonitorTest, StopAnswersPendingStepsAndLaterSubmissionsAsStopped) {
   for (const auto& item : items) SubmitCloudStep(item);
   EXPECT_TRUE(callback.Steps().empty());  // a partial batch waits
   EXPECT_TRUE(monitor_->Stop());
-  EXPECT_EQ(monitor_->GetState(), 3);
+  EXPECT_EQ(monitor_->GetState(), CThreadTaskMonitor::kStateStopped);
   items.push_back(MemItem({1}));
   SubmitCloudStep(items.back());
   items.push_back(MemItem({2}));
@@ -171,7 +171,7 @@ TEST_F(TaskMonitorTest, RunsAgainAfterStopAndStart) {
   monitor_->Stop();
   EXPECT_EQ(scan_pool_->GetState(), CLocalThreadPool::kStopped);
   monitor_->Start();
-  EXPECT_EQ(monitor_->GetState(), 1);
+  EXPECT_EQ(monitor_->GetState(), CThreadTaskMonitor::kStateRunning);
   EXPECT_EQ(scan_pool_->GetState(), CLocalThreadPool::kStarted);
   EXPECT_EQ(batch_pool_->GetState(), CLocalThreadPool::kStarted);
   _nrx_smart_ptr_t<IJZScanItem> item = MemItem({2});
@@ -185,7 +185,7 @@ TEST_F(TaskMonitorTest, RunsAgainAfterStopAndStart) {
 TEST_F(TaskMonitorTest, AnEndBeyondTheCountStillLetsThePartialBatchGo) {
   LoadBatchLimit(5);
   StartMonitor(1, 1);
-  monitor_->OnTaskFinished(2);
+  monitor_->OnTaskFinished(CThreadTaskMonitor::kScanTaskKind);
   _nrx_smart_ptr_t<IJZScanItem> cloud_item = MemItem({1});
   SubmitCloudStep(cloud_item);
   _nrx_smart_ptr_t<IJZScanItem> local_item = MemItem({2});
