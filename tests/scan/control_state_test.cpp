@@ -113,8 +113,15 @@ TEST_F(ControlStateTest, EventsFollowEverySettingToOneOrTwo) {
     int read_back;
     int32_t shared;
   };
-  const Step steps[] = {{2, 2, 2}, {2, 2, 2}, {0, 1, 2}, {3, 3, 2},
-                        {1, 1, 1}, {1, 1, 1}, {0, 1, 1}};
+  const Step steps[] = {
+      {JZ_CONTROL_STOPPED, JZ_CONTROL_STOPPED, JZ_CONTROL_STOPPED},
+      {JZ_CONTROL_STOPPED, JZ_CONTROL_STOPPED, JZ_CONTROL_STOPPED},
+      {CControlState::kUnsetState, JZ_CONTROL_SCANNING, JZ_CONTROL_STOPPED},
+      {CControlState::kHighestState, CControlState::kHighestState, JZ_CONTROL_STOPPED},
+      {JZ_CONTROL_SCANNING, JZ_CONTROL_SCANNING, JZ_CONTROL_SCANNING},
+      {JZ_CONTROL_SCANNING, JZ_CONTROL_SCANNING, JZ_CONTROL_SCANNING},
+      {CControlState::kUnsetState, JZ_CONTROL_SCANNING, JZ_CONTROL_SCANNING},
+  };
   for (const Step& step : steps) {
     control_->SetState(step.state);
     EXPECT_EQ(control_->GetState(), step.read_back) << step.state;
