@@ -17,8 +17,6 @@ constexpr const char* kOtherKindPath = "scan info";
 // The path text of process requests.
 constexpr const char* kProcessPath = "";
 
-constexpr int kControlStateStopped = 2;
-
 const char* UnsupportedKindPath(uint32_t kind) {
   return kind == JZ_SCAN_STREAM ? kStreamKindPath : kOtherKindPath;
 }
@@ -82,7 +80,7 @@ IJzResult* CJzScanEngineImpl::SyncScanFile(const char* path, void*) {
   try {
     const char* target = path != nullptr ? path : "";
     if (!initialised_) return Logged(ErrorResult(target, JZ_STATUS_INIT_FAILURE));
-    if (pipeline_seam::ControlStateGetState() == kControlStateStopped)
+    if (pipeline_seam::ControlStateGetState() == JZ_CONTROL_STOPPED)
       return Logged(ErrorResult(target, JZ_STATUS_USER_STOPPED));
     return Logged(pipeline_seam::ScanMgrSyncScanFile(scan_mgr_, target));
   } catch (...) {
@@ -103,7 +101,7 @@ IJzResult* CJzScanEngineImpl::SyncScanMem(const void* buffer, unsigned length, v
   try {
     if (!initialised_) return Logged(ErrorResult(kMemPath, JZ_STATUS_INIT_FAILURE));
     if (buffer == nullptr) return Logged(ErrorResult(kMemPath, JZ_STATUS_FAILED));
-    if (pipeline_seam::ControlStateGetState() == kControlStateStopped)
+    if (pipeline_seam::ControlStateGetState() == JZ_CONTROL_STOPPED)
       return Logged(ErrorResult(kMemPath, JZ_STATUS_USER_STOPPED));
     return Logged(pipeline_seam::ScanMgrSyncScanMem(scan_mgr_, buffer, length));
   } catch (...) {

@@ -5,13 +5,6 @@
 #include "base/logger.h"
 #include "scan/cloud_client_seam.h"
 
-namespace {
-
-// SDK event that reports a setting of the control state to the host.
-constexpr unsigned kControlStateEvent = 1;
-
-}  // namespace
-
 bool CControlState::Init() {
   if (initialised_.load()) return true;
   std::lock_guard<std::mutex> setup(setup_lock_);
@@ -41,7 +34,7 @@ bool CControlState::Uninit() {
 void CControlState::SetState(int state) {
   std::lock_guard<std::recursive_mutex> change(change_lock_);
   if (!initialised_.load()) return;
-  if (state < 0 || state > 3) return;
+  if (state < kUnsetState || state > kHighestState) return;
   const int old_state = state_.exchange(state);
   UpdateSharedState(state);
   NotifyObservers(state);
@@ -51,7 +44,7 @@ void CControlState::SetState(int state) {
 
 int CControlState::GetState() const {
   const int state = state_.load();
-  return state == 0 ? 1 : state;
+  return state == kUnsetState ? JZ_CONTROL_SCANNING : state;
 }
 
 void CControlState::AddObserver(IControlObserver* observer) {
@@ -60,17 +53,18 @@ void CControlState::AddObserver(IControlObserver* observer) {
 }
 
 void CControlState::Reset() {
-  state_.store(0);
+  state_.store(kUnsetState);
   if (shared_state_ == nullptr)
     shared_state_ = std::make_shared<JzMainEngineKey::_JzControlState>();
   else
-    shared_state_->state.store(0);
+    shared_state_->state.store(kUnsetState);
   callback_.store(nullptr);
   ClearObservers();
 }
 
 void CControlState::UpdateSharedState(int state) {
-  if (shared_state_ != nullptr && (state == 1 || state == 2)) shared_state_->state.store(state);
+  if (shared_state_ != nullptr && (state == JZ_CONTROL_SCANNING || state == JZ_CONTROL_STOPPED))
+    shared_state_->state.store(state);
 }
 
 void CControlState::NotifyObservers(int state) {
@@ -84,8 +78,8 @@ void CControlState::NotifyObservers(int state) {
 
 void CControlState::NotifyCallBack(int state) {
   ISDKMainCallback* callback = callback_.load();
-  if (callback != nullptr && (state == 1 || state == 2))
-    callback->OnEvent(kControlStateEvent, static_cast<uint64_t>(state), 0);
+  if (callback != nullptr && (state == JZ_CONTROL_SCANNING || state == JZ_CONTROL_STOPPED))
+    callback->OnEvent(JZ_EVENT_CONTROL_STATE_SET, static_cast<uint64_t>(state), 0);
 }
 
 void CControlState::ClearObservers() {

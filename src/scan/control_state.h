@@ -18,6 +18,11 @@
 // out one after another, each with its observers and its event.
 class CControlState {
  public:
+  // The host's states are JZ_CONTROL_SCANNING and JZ_CONTROL_STOPPED. The stored state after
+  // a reset reads as scanning; SetState accepts up to kHighestState, which stops nothing.
+  static constexpr int kUnsetState = 0;
+  static constexpr int kHighestState = 3;
+
   // Resets everything (state 0, shared value 0, no callback, no observers) and starts the
   // cloud query client, unless initialised: true once initialised; false only when the
   // shared record cannot be made.

@@ -106,10 +106,6 @@ class CJzScanMgr final : public ISCanCallBack, public IControlObserver {
     bool holds_slot = false;
   };
 
-  // Task kinds of the task monitor.
-  static constexpr int kBatchTaskKind = 1;
-  static constexpr int kScanTaskKind = 2;
-
   struct ScannerInfo {
     uint32_t id = 0;
     std::wstring clsid;

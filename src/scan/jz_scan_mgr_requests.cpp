@@ -31,13 +31,7 @@
 namespace {
 
 constexpr int32_t kSyncMark = -17;
-constexpr int kControlStopped = 2;
-constexpr int kMonitorStopped = 3;
 constexpr int kPoolRunning = 1;
-// Step modes reported by the tasks.
-constexpr int kStepStopped = 0;
-constexpr int kStepHandedToBatch = 1;
-constexpr unsigned kEventItemQueued = 2;
 constexpr char kMemPath[] = "mem";
 constexpr wchar_t kMemItemPath[] = L"Mem";
 constexpr wchar_t kItemName[] = L"diskfile";
@@ -65,7 +59,7 @@ CScanResultHelper* Results() { return Base::single_instance<CScanResultHelper>::
 // A missing control state reads as stopped.
 int ControlState() {
   CControlState* state = Base::single_instance<CControlState>::instance();
-  return state != nullptr ? state->GetState() : kControlStopped;
+  return state != nullptr ? state->GetState() : JZ_CONTROL_STOPPED;
 }
 
 CJzScanItem* AsItem(IJZScanItem* item) { return static_cast<CJzScanItem*>(item); }
@@ -102,7 +96,7 @@ IJzResult* SyncErrorResult(const char* path, int64_t code) {
 // it answers 1 (drop the item).
 bool IsDroppedByHost(ISDKMainCallback* callback, int32_t type) {
   return callback != nullptr &&
-         callback->OnEvent(kEventItemQueued, static_cast<uint64_t>(static_cast<int64_t>(type)),
+         callback->OnEvent(JZ_EVENT_ITEM_QUEUED, static_cast<uint64_t>(static_cast<int64_t>(type)),
                            0) == 1;
 }
 
@@ -251,7 +245,7 @@ IJzResult* CJzScanMgr::SyncScan(IJzScanInfo* request) {
 
 void CJzScanMgr::ASyncScanFile(const char* path, ResultFunc done) {
   const char* error_path = path != nullptr ? path : "";
-  if (ControlState() == kControlStopped) {
+  if (ControlState() == JZ_CONTROL_STOPPED) {
     PostResult(ErrorResult(error_path, JZ_STATUS_USER_STOPPED), std::move(done));
     return;
   }
@@ -266,11 +260,11 @@ void CJzScanMgr::ASyncScanFile(const char* path, ResultFunc done) {
     PostResult(ErrorResult(error_path, code), std::move(done));
     return;
   }
-  SubmitTask(task, kScanTaskKind, true);
+  SubmitTask(task, CThreadTaskMonitor::kScanTaskKind, true);
 }
 
 void CJzScanMgr::ASyncScanMem(const void* data, uint32_t size, ResultFunc done) {
-  if (ControlState() == kControlStopped || !EnsureMonitorRunning()) {
+  if (ControlState() == JZ_CONTROL_STOPPED || !EnsureMonitorRunning()) {
     PostResult(ErrorResult(kMemPath, JZ_STATUS_USER_STOPPED), std::move(done));
     return;
   }
@@ -280,7 +274,7 @@ void CJzScanMgr::ASyncScanMem(const void* data, uint32_t size, ResultFunc done) 
     PostResult(ErrorResult(kMemPath, code), std::move(done));
     return;
   }
-  SubmitTask(task, kScanTaskKind, true);
+  SubmitTask(task, CThreadTaskMonitor::kScanTaskKind, true);
 }
 
 void CJzScanMgr::ASyncScan(IJzScanInfo* request, ResultFunc done) {
@@ -308,8 +302,8 @@ void CJzScanMgr::ASyncScan(IJzScanInfo* request, ResultFunc done) {
 }
 
 void CJzScanMgr::ASyncScanProcess(ResultFunc done) {
-  int64_t code = ControlState() == kControlStopped ? JZ_STATUS_USER_STOPPED
-                                                   : scan_mgr_seams::kProcessScanStatus;
+  int64_t code = ControlState() == JZ_CONTROL_STOPPED ? JZ_STATUS_USER_STOPPED
+                                                      : scan_mgr_seams::kProcessScanStatus;
   PostResult(ErrorResult("", code), std::move(done));
 }
 
@@ -334,7 +328,7 @@ void CJzScanMgr::QueueScanTask(const _nrx_smart_ptr_t<IJZScanItem>& item) {
     return;
   }
   static_cast<CScanTask*>(task.Get())->SetItem(item);
-  SubmitTask(task, kScanTaskKind, false);
+  SubmitTask(task, CThreadTaskMonitor::kScanTaskKind, false);
 }
 
 void CJzScanMgr::QueueNetScanTask(const _nrx_smart_ptr_t<IJZScanItem>& item) {
@@ -344,15 +338,15 @@ void CJzScanMgr::QueueNetScanTask(const _nrx_smart_ptr_t<IJZScanItem>& item) {
     return;
   }
   static_cast<CNetScanTask*>(task.Get())->SetItem(item);
-  SubmitTask(task, kBatchTaskKind, false);
+  SubmitTask(task, CThreadTaskMonitor::kBatchTaskKind, false);
 }
 
 int CJzScanMgr::QueryScanMode(IJZScanItem* item, int32_t engine_id) {
-  if (ControlState() == kControlStopped) return 0;
+  if (ControlState() == JZ_CONTROL_STOPPED) return kStepStopped;
   if (engine_id == static_cast<int32_t>(JZ_ENGINE_ID_CLOUD)) {
-    return AsItem(item)->GetScanSyncMark() == kSyncMark ? 2 : 1;
+    return AsItem(item)->GetScanSyncMark() == kSyncMark ? kStepScanHere : kStepHandedToBatch;
   }
-  return 2;
+  return kStepScanHere;
 }
 
 bool CJzScanMgr::IsScanComplete(IJZScanItem* item, bool last) {
@@ -463,8 +457,8 @@ void CJzScanMgr::PostResult(IJzResult* result, ResultFunc done) {
 }
 
 int CJzScanMgr::OnControlStateChanged(int state) {
-  if (state == 1) Resume();
-  if (state == kControlStopped) Pause();
+  if (state == JZ_CONTROL_SCANNING) Resume();
+  if (state == JZ_CONTROL_STOPPED) Pause();
   return 0;
 }
 
@@ -481,6 +475,6 @@ bool CJzScanMgr::EnsureMonitorRunning() {
   // Here, when asynchronous work is about to reach the pools, and not earlier: the engines and
   // the modules they use are loaded by now, so their exit clean-up runs after the pools end.
   Base::RunTeardownStopsAtExit();
-  if (monitor_->GetState() == kMonitorStopped) monitor_->Start();
+  if (monitor_->GetState() == CThreadTaskMonitor::kStateStopped) monitor_->Start();
   return true;
 }

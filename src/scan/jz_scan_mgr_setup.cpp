@@ -160,7 +160,7 @@ bool CJzScanMgr::InitThreadPools(NrxBase::CModuleObject& module) {
   ReportCutThreadCount(config_keys::kWorkerThread, Conf()->GetWorkerThreadCount());
   ReportCutThreadCount(config_keys::kHandlerThread, Conf()->GetHandlerThreadCount());
   uint32_t workers = ThreadCount(Conf()->GetWorkerThreadCount());
-  monitor_->SetPool(kScanTaskKind, scan_pool_, static_cast<int>(workers));
+  monitor_->SetPool(CThreadTaskMonitor::kScanTaskKind, scan_pool_, static_cast<int>(workers));
   int32_t batch_threads = 0;
   if (Conf()->GetMaxBatchQueryThread(batch_threads)) {
     net_scan_threads_ = std::max(ThreadCount(batch_threads), workers);
@@ -171,7 +171,8 @@ bool CJzScanMgr::InitThreadPools(NrxBase::CModuleObject& module) {
     process_pool_ = NewLocalPool();
     if (process_pool_) process_pool_->Start(kProcessPoolThreads);
   }
-  monitor_->SetPool(kBatchTaskKind, batch_pool_, static_cast<int>(net_scan_threads_));
+  monitor_->SetPool(CThreadTaskMonitor::kBatchTaskKind, batch_pool_,
+                    static_cast<int>(net_scan_threads_));
   monitor_->Start();
   return true;
 }

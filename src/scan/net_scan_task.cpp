@@ -8,6 +8,7 @@
 #include "scan/scan_item.h"
 #include "scan/scan_task.h"
 #include "scan/scanner_holder.h"
+#include "scan/task_monitor.h"
 
 namespace {
 
@@ -28,12 +29,12 @@ ISCanCallBack* CallbackOf(IJZScanItem* item) {
 void ReportUnscanned(AcquireResult result, const _nrx_smart_ptr_t<IJZScanItem>& item,
                      ISCanCallBack* callback) {
   if (result == AcquireResult::kStopped) {
-    if (callback != nullptr) callback->OnScanStep(false, item, 0, true);
+    if (callback != nullptr) callback->OnScanStep(false, item, kStepStopped, true);
     return;
   }
   if (result == AcquireResult::kEngineFailed) MarkScanFailed(item.Get());
   bool last = !static_cast<CJzScanItem*>(item.Get())->AdvanceScanner();
-  if (callback != nullptr) callback->OnScanStep(false, item, 2, last);
+  if (callback != nullptr) callback->OnScanStep(false, item, kStepScanHere, last);
 }
 
 }  // namespace
@@ -46,7 +47,7 @@ CNetScanTask::~CNetScanTask() {
     ReportStopped(items, count);
   }
   batch_.clear();
-  TellEnd(1);
+  TellEnd(CThreadTaskMonitor::kBatchTaskKind);
   item_ = nullptr;
 }
 
@@ -54,7 +55,7 @@ void CNetScanTask::ReportStopped(const _nrx_smart_ptr_t<IJZScanItem>* items, siz
   for (size_t i = 0; i < count; ++i) {
     if (!items[i]) continue;
     ISCanCallBack* callback = CallbackOf(items[i].Get());
-    if (callback != nullptr) callback->OnScanStep(false, items[i], 0, true);
+    if (callback != nullptr) callback->OnScanStep(false, items[i], kStepStopped, true);
   }
 }
 
@@ -117,11 +118,11 @@ int CNetScanTask::Run(IThreadPool*) {
       _nrx_smart_ptr_t<IJZScanItem> item(batch.items[n]);
       ISCanCallBack* callback = batch.callbacks[n];
       if (stopped) {
-        if (callback != nullptr) callback->OnScanStep(false, item, 0, true);
+        if (callback != nullptr) callback->OnScanStep(false, item, kStepStopped, true);
         continue;
       }
       bool last = !static_cast<CJzScanItem*>(item.Get())->AdvanceScanner();
-      if (callback != nullptr) callback->OnScanStep(false, item, 2, last);
+      if (callback != nullptr) callback->OnScanStep(false, item, kStepScanHere, last);
     }
   }
   return 0;

@@ -30,7 +30,7 @@ class CNetScanTask : public CObservedTask<CNetScanTask> {
   _nrx_smart_ptr_t<IJZScanItem> TakeItem() { return std::move(item_); }
   void SetBatch(ItemList&& batch) { batch_ = std::move(batch); }
 
-  // Reports each of `count` items to its callback as stopped (mode 0, last).
+  // Reports each of `count` items to its callback as stopped (kStepStopped, last).
   static void ReportStopped(const _nrx_smart_ptr_t<IJZScanItem>* items, size_t count);
 
  private:

@@ -8,9 +8,11 @@
 #include "scan/calc_scan_item_info.h"
 #include "scan/control_state.h"
 #include "scan/jz_scan_mgr.h"
+#include "scan/scan_callbacks.h"
 #include "scan/scan_failure_mark.h"
 #include "scan/scan_item.h"
 #include "scan/scanner_holder.h"
+#include "scan/task_monitor.h"
 
 namespace {
 
@@ -34,15 +36,15 @@ CScanTask::~CScanTask() {
   // A task dropped unrun still owes its item an answer.
   if (!ran_ && item_) {
     ISCanCallBack* callback = static_cast<CJzScanItem*>(item_.Get())->GetScanCallBack();
-    if (callback != nullptr) callback->OnScanStep(true, item_, 0, true);
+    if (callback != nullptr) callback->OnScanStep(true, item_, kStepStopped, true);
   }
-  TellEnd(2);
+  TellEnd(CThreadTaskMonitor::kScanTaskKind);
   item_ = nullptr;
 }
 
 bool CScanTask::IsScanStopped() {
   CControlState* state = Base::single_instance<CControlState>::instance();
-  if (state != nullptr && state->GetState() == 2) return true;
+  if (state != nullptr && state->GetState() == JZ_CONTROL_STOPPED) return true;
   CJzScanMgr* manager = Base::single_instance<CJzScanMgr>::instance();
   return manager != nullptr && manager->IsShuttingDown();
 }
@@ -68,23 +70,23 @@ int CScanTask::Run(IThreadPool*) {
   // The manager always builds both; an item lacking either is finished as it is.
   if (!content || !basic_info) {
     CLogStream<LOG_ERROR>() << L"理论上来讲为空来不到这里\n";
-    NotifyStep(item_, 2, true);
+    NotifyStep(item_, kStepScanHere, true);
     return 0;
   }
   if (!CalcMissingHashes(content.Get(), basic_info.Get())) {
-    NotifyStep(item_, 0, true);
+    NotifyStep(item_, kStepStopped, true);
     return 0;
   }
 
   for (;;) {
     int32_t id = item->CurrentScannerId();
-    int mode = callback_ != nullptr ? callback_->QueryScanMode(item_.Get(), id) : 0;
-    if (mode == 1) {
-      callback_->OnScanStep(true, item_, 1, false);
+    int mode = callback_ != nullptr ? callback_->QueryScanMode(item_.Get(), id) : kStepStopped;
+    if (mode == kStepHandedToBatch) {
+      callback_->OnScanStep(true, item_, kStepHandedToBatch, false);
       return 0;
     }
-    if (mode == 0) {
-      NotifyStep(item_, 0, true);
+    if (mode == kStepStopped) {
+      NotifyStep(item_, kStepStopped, true);
       return 0;
     }
     if (!ScanStep(id, mode)) return 0;

@@ -10,13 +10,6 @@
 #include "base/single_instance.h"
 #include "scan/net_scan_task.h"
 
-namespace {
-
-constexpr int kBatchKind = 1;
-constexpr int kScanKind = 2;
-
-}  // namespace
-
 CThreadTaskMonitor::CThreadTaskMonitor()
     : monitor_thread_(std::make_unique<std::thread>(&CThreadTaskMonitor::MonitorLoop, this)) {}
 
@@ -35,14 +28,14 @@ bool CThreadTaskMonitor::SetPool(int kind, std::shared_ptr<CLocalThreadPool> poo
   auto record = std::make_shared<TaskInfo>();
   record->pool = std::move(pool);
   record->thread_count = thread_count;
-  if (kind == kBatchKind) std::atomic_store(&batch_record_, std::move(record));
-  if (kind == kScanKind) std::atomic_store(&scan_record_, std::move(record));
+  if (kind == kBatchTaskKind) std::atomic_store(&batch_record_, std::move(record));
+  if (kind == kScanTaskKind) std::atomic_store(&scan_record_, std::move(record));
   return true;
 }
 
 std::shared_ptr<CThreadTaskMonitor::TaskInfo> CThreadTaskMonitor::Record(int kind) const {
-  if (kind == kBatchKind) return std::atomic_load(&batch_record_);
-  if (kind == kScanKind) return std::atomic_load(&scan_record_);
+  if (kind == kBatchTaskKind) return std::atomic_load(&batch_record_);
+  if (kind == kScanTaskKind) return std::atomic_load(&scan_record_);
   return nullptr;
 }
 
@@ -52,7 +45,7 @@ bool CThreadTaskMonitor::Submit(int kind, const _nrx_smart_ptr_t<ITask>& task) {
   _nrx_smart_ptr_t<ITaskInner> inner(task);
   // Only a task that will report its end is counted, so the count can come back to 0.
   if (inner && inner->SetObserver(this)) ++record->running;
-  if (kind == kBatchKind && batching_) {
+  if (kind == kBatchTaskKind && batching_) {
     AddPending(task);
   } else if (record->pool) {
     record->pool->Post(task);
@@ -76,7 +69,7 @@ int CThreadTaskMonitor::OnTaskFinished(int kind) {
   uint32_t count = record->running.load();
   while (count > 0 && !record->running.compare_exchange_weak(count, count - 1)) {
   }
-  if (batching_ && kind == kScanKind && count <= 1) wake_.Post();
+  if (batching_ && kind == kScanTaskKind && count <= 1) wake_.Post();
   return 1;
 }
 
@@ -106,7 +99,7 @@ bool CThreadTaskMonitor::ProcessBatch() {
     return true;
   }
   static_cast<CNetScanTask*>(batch.Get())->SetBatch(std::move(items));
-  std::shared_ptr<TaskInfo> record = Record(kBatchKind);
+  std::shared_ptr<TaskInfo> record = Record(kBatchTaskKind);
   if (record && record->pool) record->pool->Post(batch);
   return true;  // a batch the pool refused answers its items when released here
 }
@@ -131,8 +124,8 @@ void CThreadTaskMonitor::RestartPoolIfNeeded(const std::shared_ptr<TaskInfo>& re
 
 bool CThreadTaskMonitor::Start() {
   std::lock_guard<std::recursive_mutex> lock(start_lock_);
-  RestartPoolIfNeeded(Record(kBatchKind));
-  RestartPoolIfNeeded(Record(kScanKind));
+  RestartPoolIfNeeded(Record(kBatchTaskKind));
+  RestartPoolIfNeeded(Record(kScanTaskKind));
   if (stopped_) {
     stopped_ = false;
     if (!monitor_thread_) {
@@ -163,7 +156,7 @@ bool CThreadTaskMonitor::Stop() {
   }
   // Outside the lock: each dropped step answers its item as stopped.
   dropped.clear();
-  for (int kind : {kBatchKind, kScanKind}) {
+  for (int kind : {kBatchTaskKind, kScanTaskKind}) {
     std::shared_ptr<TaskInfo> record = Record(kind);
     if (record && record->pool) record->pool->Stop();
   }

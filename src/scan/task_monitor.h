@@ -16,15 +16,22 @@
 
 class CLocalThreadPool;
 
-// Posts scan tasks (kind 2) straight to the scan pool. Batch tasks (kind 1) wait in a
-// pending list while batching is on; the monitor's thread joins up to the batch size of
-// them into one task on the batch pool, at once when a batch is full and otherwise when
-// the scan pool has no task left in flight. It is the observer every submitted task tells
-// when it ends. Stopping discards the pending steps and the pools' queues; discarded tasks
-// answer their items as stopped when they are released. Start and Stop are serialised as
-// a whole; Submit and the task ends may come from any thread.
+// Posts scan tasks straight to the scan pool. Batch tasks wait in a pending list while
+// batching is on; the monitor's thread joins up to the batch size of them into one task
+// on the batch pool, at once when a batch is full and otherwise when the scan pool has no
+// task left in flight. It is the observer every submitted task tells when it ends.
+// Stopping discards the pending steps and the pools' queues; discarded tasks answer their
+// items as stopped when they are released. Start and Stop are serialised as a whole;
+// Submit and the task ends may come from any thread.
 class CThreadTaskMonitor final : public ITaskObserver {
  public:
+  // Task kinds: the kind a task is submitted with and tells OnTaskFinished when it ends.
+  static constexpr int kBatchTaskKind = 1;  // a CNetScanTask, on the batch pool
+  static constexpr int kScanTaskKind = 2;   // a CScanTask, on the scan pool
+  // Monitor states, the answers of GetState.
+  static constexpr int kStateRunning = 1;
+  static constexpr int kStateStopped = 3;
+
   // The pool of one task kind and the tasks of that kind in flight.
   struct TaskInfo {
     std::shared_ptr<CLocalThreadPool> pool;
@@ -42,7 +49,7 @@ class CThreadTaskMonitor final : public ITaskObserver {
   // configuration yields no value or a value of 0 or below. Called at each set-up of the
   // scan manager, before Start.
   void LoadBatchLimit();
-  // Replaces the record of kind 1 or 2; other kinds change nothing. True.
+  // Replaces the record of a task kind; other kinds change nothing. True.
   bool SetPool(int kind, std::shared_ptr<CLocalThreadPool> pool, int thread_count);
   // Restarts whichever pool is stopped or was never started and, when stopped, runs again
   // with a new monitor thread. True; false, with the monitor still stopped, when its thread
@@ -57,8 +64,7 @@ class CThreadTaskMonitor final : public ITaskObserver {
   bool Submit(int kind, const _nrx_smart_ptr_t<ITask>& task);
   // A submitted task of `kind` ended. Answers 1.
   int OnTaskFinished(int kind) override;
-  // 3 while stopped, else 1.
-  int GetState() const { return stopped_ ? 3 : 1; }
+  int GetState() const { return stopped_ ? kStateStopped : kStateRunning; }
 
  private:
   std::shared_ptr<TaskInfo> Record(int kind) const;

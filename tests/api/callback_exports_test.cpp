@@ -71,7 +71,8 @@ TEST_F(CallbackExportsTest, TheSdkCallbackReachesTheControlStateAndScanManagerTh
   SetSDKCallBack(EarlierEvents);
   EXPECT_EQ(TheRecord().control_state_sdk_callback, &g_sdkMainCallbackWrapper);
   EXPECT_EQ(TheRecord().scan_mgr_sdk_callback, &g_sdkMainCallbackWrapper);
-  EXPECT_EQ(g_sdkMainCallbackWrapper.OnEvent(1, 2, 0), 11);
+  EXPECT_EQ(g_sdkMainCallbackWrapper.OnEvent(JZ_EVENT_CONTROL_STATE_SET, JZ_CONTROL_STOPPED, 0),
+            11);
 }
 
 TEST_F(CallbackExportsTest, WithoutAnEngineObjectTheCallbackExportsChangeNothing) {
@@ -83,7 +84,8 @@ TEST_F(CallbackExportsTest, WithoutAnEngineObjectTheCallbackExportsChangeNothing
 
   SetSDKCallBack(LaterEvents);
   SetUpdateCallBack(LaterUpdates);
-  EXPECT_EQ(g_sdkMainCallbackWrapper.OnEvent(1, 2, 0), 11);
+  EXPECT_EQ(g_sdkMainCallbackWrapper.OnEvent(JZ_EVENT_CONTROL_STATE_SET, JZ_CONTROL_STOPPED, 0),
+            11);
   EXPECT_FALSE(g_sdkUpdateCallbackWrapper.OnUpdate(2));
   EXPECT_EQ(host_updates, std::vector<int>{2});
   EXPECT_TRUE(TheRecord().Calls().empty());

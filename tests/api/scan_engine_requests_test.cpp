@@ -89,7 +89,7 @@ TEST_F(ScanEngineRequestsTest, RequestRecordsReachTheScanManagerOnlyWhenItCanTak
 }
 
 TEST_F(ScanEngineRequestsTest, StoppedScanningAnswersPathAndBufferScansWithStatus5) {
-  TheSetup().control_state = 2;
+  TheSetup().control_state = JZ_CONTROL_STOPPED;
   EXPECT_EQ(Take(engine_->SyncScanFile("/data/a", nullptr)),
             std::make_pair(long{JZ_STATUS_USER_STOPPED}, std::string("/data/a")));
   EXPECT_EQ(Take(engine_->SyncScanFileW(L"/data/\u00e4", nullptr)),
@@ -198,8 +198,8 @@ TEST_F(ScanEngineRequestsTest, CallbacksAndStatesArePassedOnToTheControlStateAnd
   engine_->SetSDKCallBack(&events);
   EXPECT_EQ(TheRecord().control_state_sdk_callback, &events);
   EXPECT_EQ(TheRecord().scan_mgr_sdk_callback, &events);
-  engine_->SetControlState(2);
-  EXPECT_EQ(TheRecord().last_state, 2);
+  engine_->SetControlState(JZ_CONTROL_STOPPED);
+  EXPECT_EQ(TheRecord().last_state, JZ_CONTROL_STOPPED);
   engine_->SetProperty("jz_basic_version", "9");  // no effect
   EXPECT_EQ(engine_->GetProperty("jz_basic_version"), nullptr);
 }

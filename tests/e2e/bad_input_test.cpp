@@ -672,7 +672,7 @@ void AddOtherRows(std::vector<Row>* rows) {
     ExpectAnswer(
         e2e::ReadAnswer(t.lib.SyncScanMem(e2e::kEicar.data(), e2e::kEicar.size(), nullptr)),
         kDetected);
-    t.lib.SetControlState(2);
+    t.lib.SetControlState(JZ_CONTROL_STOPPED);
     t.lib.SetControlState(4);  // still stopped
     ExpectAnswer(
         e2e::ReadAnswer(t.lib.SyncScanMem(e2e::kEicar.data(), e2e::kEicar.size(), nullptr)),
@@ -681,8 +681,8 @@ void AddOtherRows(std::vector<Row>* rows) {
   add("SetSDKCallBack and SetUpdateCallBack / null functions", [](T& t) {
     t.lib.SetSDKCallBack(nullptr);
     t.lib.SetUpdateCallBack(nullptr);
-    t.lib.SetControlState(2);
-    t.lib.SetControlState(1);  // events go nowhere
+    t.lib.SetControlState(JZ_CONTROL_STOPPED);
+    t.lib.SetControlState(JZ_CONTROL_SCANNING);  // events go nowhere
     ExpectAnswer(t.AwaitOne([&](AsyncRequests& r) {
       t.lib.ASyncScanMem(e2e::kEicar.data(), e2e::kEicar.size(), nullptr, AsyncRequests::Deliver,
                          r.User(0));
@@ -744,7 +744,7 @@ void CheckEveryExport(BadInputTest& t, bool uninitialised) {
   EXPECT_STREQ(t.lib.GetErrorString(JZ_STATUS_INIT_FAILURE),
                uninitialised ? "Initialization failure" : "");
   t.lib.SetProperty("key", "value");
-  t.lib.SetControlState(2);
+  t.lib.SetControlState(JZ_CONTROL_STOPPED);
   t.lib.SetSDKCallBack(nullptr);
   t.lib.SetUpdateCallBack(nullptr);
   EXPECT_EQ(t.lib.Init(&e2e::kHandleId, nullptr), 1);

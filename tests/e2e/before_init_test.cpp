@@ -227,7 +227,7 @@ TEST_F(BeforeInitTest, WithoutObjectsTheExportsAnswerAtOnceOnTheCallersThread) {
   ASSERT_NE(text, nullptr);
   EXPECT_STREQ(text, "");
   lib.SetProperty("a", "b");
-  lib.SetControlState(2);
+  lib.SetControlState(JZ_CONTROL_STOPPED);
   lib.SetSDKCallBack(nullptr);
   lib.SetUpdateCallBack(nullptr);
 }

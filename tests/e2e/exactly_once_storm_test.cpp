@@ -173,9 +173,9 @@ class ExactlyOnceStormTest : public e2e::PipelineTest {
     std::uniform_int_distribution<int> pause_ms(20, 200);
     std::bernoulli_distribution stop(0.2);
     while (PauseUnlessOver(milliseconds(pause_ms(random)))) {
-      const int state = stop(random) ? 2 : 1;
+      const int state = stop(random) ? JZ_CONTROL_STOPPED : JZ_CONTROL_SCANNING;
       gate_.Shared([&] { lib.SetControlState(state); });
-      (state == 2 ? stops_ : resumes_).fetch_add(1);
+      (state == JZ_CONTROL_STOPPED ? stops_ : resumes_).fetch_add(1);
     }
   }
 
@@ -270,7 +270,7 @@ TEST_F(ExactlyOnceStormTest, EveryRequestIsAnsweredOnceThroughStopsAndReleases) 
   control.join();
   lifecycle.join();
   // The last Release: requests still in flight are answered before it returns.
-  lib.SetControlState(1);
+  lib.SetControlState(JZ_CONTROL_SCANNING);
   lib.Release(&e2e::kScanEngineId);
   const bool all_came = WaitForAnswers(kRequests);
   checked = true;

@@ -67,7 +67,9 @@ const std::vector<Refusal>& Refusals() {
   return refusals;
 }
 
-int DropEveryItem(unsigned event, uint64_t, uint64_t) { return event == 2 ? 1 : 0; }
+int DropEveryItem(unsigned event, uint64_t, uint64_t) {
+  return event == JZ_EVENT_ITEM_QUEUED ? 1 : 0;
+}
 
 class PipelineAnswerLogTest : public e2e::PipelineTest {
  protected:

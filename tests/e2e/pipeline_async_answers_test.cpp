@@ -54,7 +54,7 @@ TEST_F(PipelineAsyncAnswersTest, TheFirstRequestAfterAStopAndAStateOtherThanOneS
   for (const int state : {0, 3}) {
     for (const e2e::Entry* first : AsyncEntries()) {
       SCOPED_TRACE(std::string(first->name) + " first after 2 then " + std::to_string(state));
-      lib.SetControlState(2);
+      lib.SetControlState(JZ_CONTROL_STOPPED);
       lib.SetControlState(state);
       for (const e2e::Entry* entry : {first, AsyncEntries().front()}) {
         const Answer answer = entry->scan(lib, path, e2e::kEicar);
@@ -67,9 +67,9 @@ TEST_F(PipelineAsyncAnswersTest, TheFirstRequestAfterAStopAndAStateOtherThanOneS
 
 TEST_F(PipelineAsyncAnswersTest, AsyncProcessRequestsAreAnsweredFiveOnlyWhileStopped) {
   Start();
-  lib.SetControlState(2);
+  lib.SetControlState(JZ_CONTROL_STOPPED);
   EXPECT_EQ(ScanProcess(lib).status, JZ_STATUS_USER_STOPPED);
-  lib.SetControlState(1);
+  lib.SetControlState(JZ_CONTROL_SCANNING);
   EXPECT_NE(ScanProcess(lib).status, JZ_STATUS_USER_STOPPED);
 }
 

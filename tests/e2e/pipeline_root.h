@@ -158,7 +158,7 @@ class PipelineTest : public ::testing::Test {
   void SetUp() override { ASSERT_EQ(lib.Missing(), ""); }
   void TearDown() override {
     lib.SetSDKCallBack(nullptr);
-    lib.SetControlState(1);
+    lib.SetControlState(JZ_CONTROL_SCANNING);
     lib.Release(&kScanEngineId);
   }
 

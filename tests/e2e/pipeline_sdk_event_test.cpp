@@ -32,7 +32,7 @@ EventLog& Log() {
 int OnSdkEvent(unsigned event, uint64_t a, uint64_t b) {
   std::lock_guard<std::mutex> lock(Log().mutex);
   Log().events.push_back({event, a, b});
-  return event == 2 ? Log().answer : 0;
+  return event == JZ_EVENT_ITEM_QUEUED ? Log().answer : 0;
 }
 
 class PipelineSdkEventTest : public e2e::PipelineTest {
@@ -68,7 +68,7 @@ TEST_F(PipelineSdkEventTest, Event2AnnouncesEachItemWithItsFileTypeAndOnly1Drops
       lib.SetSDKCallBack(nullptr);
       const std::vector<SeenEvent> events = Events();
       ASSERT_EQ(events.size(), 1u);
-      EXPECT_EQ(events[0].event, 2u);
+      EXPECT_EQ(events[0].event, static_cast<unsigned>(JZ_EVENT_ITEM_QUEUED));
       EXPECT_EQ(static_cast<int64_t>(events[0].a), request.by_path ? file_type : buffer_type);
       if (answer == 1) {
         EXPECT_EQ(got.status, JZ_STATUS_USER_DROPPED);
@@ -86,14 +86,14 @@ TEST_F(PipelineSdkEventTest, Event2AnnouncesEachItemWithItsFileTypeAndOnly1Drops
 TEST_F(PipelineSdkEventTest, Event1FollowsEveryControlStateSetting) {
   Start();
   Listen(0);
-  lib.SetControlState(2);
-  lib.SetControlState(2);
-  lib.SetControlState(1);
+  lib.SetControlState(JZ_CONTROL_STOPPED);
+  lib.SetControlState(JZ_CONTROL_STOPPED);
+  lib.SetControlState(JZ_CONTROL_SCANNING);
   const std::vector<SeenEvent> events = Events();
   ASSERT_EQ(events.size(), 3u);
-  const uint64_t states[] = {2, 2, 1};
+  const uint64_t states[] = {JZ_CONTROL_STOPPED, JZ_CONTROL_STOPPED, JZ_CONTROL_SCANNING};
   for (size_t i = 0; i < events.size(); ++i) {
-    EXPECT_EQ(events[i].event, 1u) << i;
+    EXPECT_EQ(events[i].event, static_cast<unsigned>(JZ_EVENT_CONTROL_STATE_SET)) << i;
     EXPECT_EQ(events[i].a, states[i]) << i;
   }
 }

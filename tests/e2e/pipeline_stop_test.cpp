@@ -52,7 +52,7 @@ TEST_F(PipelineStopTest, AStopAnswersTheWorkInFlightWith5AndResumingScansAgain) 
                      requests.User(i));
   }
   ASSERT_TRUE(WaitForLine("local scan "));
-  lib.SetControlState(2);
+  lib.SetControlState(JZ_CONTROL_STOPPED);
 
   // While stopped, new requests are answered 5 at once, synchronous ones too.
   EXPECT_EQ(
@@ -78,7 +78,7 @@ TEST_F(PipelineStopTest, AStopAnswersTheWorkInFlightWith5AndResumingScansAgain) 
   EXPECT_LE(clean, local_scans);
   EXPECT_LE(local_scans, clean + 1);
 
-  lib.SetControlState(1);
+  lib.SetControlState(JZ_CONTROL_SCANNING);
   const e2e::Answer resumed = e2e::AwaitOne([&](AsyncRequests& r) {
     lib.ASyncScanMem(e2e::kSignature.data(), e2e::kSignature.size(), nullptr,
                      AsyncRequests::Deliver, r.User(0));
@@ -111,7 +111,7 @@ TEST_F(PipelineStopTest, AStopDuringAnItemsLastEngineScanAnswersIt5) {
       }
     });
     ASSERT_TRUE(WaitForLine("local scan "));
-    lib.SetControlState(2);
+    lib.SetControlState(JZ_CONTROL_STOPPED);
     host.join();
     if (async) {
       ASSERT_TRUE(requests.WaitForAll());
@@ -120,7 +120,7 @@ TEST_F(PipelineStopTest, AStopDuringAnItemsLastEngineScanAnswersIt5) {
     } else {
       EXPECT_EQ(sync_answer.status, JZ_STATUS_USER_STOPPED);
     }
-    lib.SetControlState(1);
+    lib.SetControlState(JZ_CONTROL_SCANNING);
     lib.Release(&e2e::kScanEngineId);
   }
 }
@@ -145,7 +145,7 @@ TEST_F(PipelineStopTest, AStopDuringACloudBatchAnswersItsItems5NeverClean) {
   // stalled for most of the delay misses that. (The stop itself waits for the batch.)
   const bool in_time = answered_before == 0 && std::chrono::steady_clock::now() - seen <
                                                    std::chrono::milliseconds(kCloudDelayMs / 2);
-  lib.SetControlState(2);
+  lib.SetControlState(JZ_CONTROL_STOPPED);
   if (!in_time) {
     ASSERT_TRUE(requests.WaitForAll());
     GTEST_SKIP() << "the stop came after the cloud batch had ended";

@@ -63,7 +63,7 @@ class ControlStateTest : public ::testing::Test {
   int32_t Shared() { return (*control_->GetSharedStatePtr())->state.load(); }
   static std::vector<Event> Events(std::initializer_list<uint64_t> states) {
     std::vector<Event> events;
-    for (const uint64_t state : states) events.emplace_back(1u, state, 0u);
+    for (const uint64_t state : states) events.emplace_back(JZ_EVENT_CONTROL_STATE_SET, state, 0u);
     return events;
   }
 
@@ -73,10 +73,10 @@ class ControlStateTest : public ::testing::Test {
 };
 
 TEST_F(ControlStateTest, FreshStateReadsAsRunningWithSharedValueZero) {
-  EXPECT_EQ(control_->GetState(), 1);
+  EXPECT_EQ(control_->GetState(), JZ_CONTROL_SCANNING);
   ASSERT_NE(control_->GetSharedStatePtr(), nullptr);
   ASSERT_NE(*control_->GetSharedStatePtr(), nullptr);
-  EXPECT_EQ(Shared(), 0);
+  EXPECT_EQ(Shared(), CControlState::kUnsetState);
   EXPECT_TRUE(control_->Init());  // already initialised
 }
 
@@ -88,15 +88,15 @@ TEST_F(ControlStateTest, StopThenResumeReachesObserversInOrderAndTheHost) {
   control_->SetSDKCallBack(&callback_);
   const size_t mark = LogCapture::Text().size();
 
-  control_->SetState(2);
-  EXPECT_EQ(control_->GetState(), 2);
-  EXPECT_EQ(Shared(), 2);
-  control_->SetState(1);
-  EXPECT_EQ(control_->GetState(), 1);
-  EXPECT_EQ(Shared(), 1);
+  control_->SetState(JZ_CONTROL_STOPPED);
+  EXPECT_EQ(control_->GetState(), JZ_CONTROL_STOPPED);
+  EXPECT_EQ(Shared(), JZ_CONTROL_STOPPED);
+  control_->SetState(JZ_CONTROL_SCANNING);
+  EXPECT_EQ(control_->GetState(), JZ_CONTROL_SCANNING);
+  EXPECT_EQ(Shared(), JZ_CONTROL_SCANNING);
 
   EXPECT_EQ(journal_, (std::vector<std::string>{"a2", "b2", "a1", "b1"}));
-  EXPECT_EQ(callback_.events, Events({2, 1}));
+  EXPECT_EQ(callback_.events, Events({JZ_CONTROL_STOPPED, JZ_CONTROL_SCANNING}));
   const std::string log = LogCapture::TextSince(mark);
   EXPECT_NE(log.find("扫描状态由[0]调整为[2]"), std::string::npos) << log;
   EXPECT_NE(log.find("扫描状态由[2]调整为[1]"), std::string::npos) << log;
@@ -113,14 +113,22 @@ TEST_F(ControlStateTest, EventsFollowEverySettingToOneOrTwo) {
     int read_back;
     int32_t shared;
   };
-  const Step steps[] = {{2, 2, 2}, {2, 2, 2}, {0, 1, 2}, {3, 3, 2},
-                        {1, 1, 1}, {1, 1, 1}, {0, 1, 1}};
+  const Step steps[] = {
+      {JZ_CONTROL_STOPPED, JZ_CONTROL_STOPPED, JZ_CONTROL_STOPPED},
+      {JZ_CONTROL_STOPPED, JZ_CONTROL_STOPPED, JZ_CONTROL_STOPPED},
+      {CControlState::kUnsetState, JZ_CONTROL_SCANNING, JZ_CONTROL_STOPPED},
+      {CControlState::kHighestState, CControlState::kHighestState, JZ_CONTROL_STOPPED},
+      {JZ_CONTROL_SCANNING, JZ_CONTROL_SCANNING, JZ_CONTROL_SCANNING},
+      {JZ_CONTROL_SCANNING, JZ_CONTROL_SCANNING, JZ_CONTROL_SCANNING},
+      {CControlState::kUnsetState, JZ_CONTROL_SCANNING, JZ_CONTROL_SCANNING},
+  };
   for (const Step& step : steps) {
     control_->SetState(step.state);
     EXPECT_EQ(control_->GetState(), step.read_back) << step.state;
     EXPECT_EQ(Shared(), step.shared) << step.state;
   }
-  EXPECT_EQ(callback_.events, Events({2, 2, 1, 1}));
+  EXPECT_EQ(callback_.events, Events({JZ_CONTROL_STOPPED, JZ_CONTROL_STOPPED, JZ_CONTROL_SCANNING,
+                                      JZ_CONTROL_SCANNING}));
   EXPECT_EQ(journal_, (std::vector<std::string>{"a2", "a2", "a0", "a3", "a1", "a1", "a0"}));
 }
 
@@ -128,18 +136,18 @@ TEST_F(ControlStateTest, OutOfRangeOrUninitialisedSettingsChangeNothing) {
   RecordingObserver observer('a', &journal_);
   control_->AddObserver(&observer);
   control_->SetSDKCallBack(&callback_);
-  control_->SetState(2);
+  control_->SetState(JZ_CONTROL_STOPPED);
   journal_.clear();
   callback_.events.clear();
   const size_t mark = LogCapture::Text().size();
 
   for (const int state : {4, -1, 1000, INT32_MIN}) control_->SetState(state);
-  EXPECT_EQ(control_->GetState(), 2);
-  EXPECT_EQ(Shared(), 2);
+  EXPECT_EQ(control_->GetState(), JZ_CONTROL_STOPPED);
+  EXPECT_EQ(Shared(), JZ_CONTROL_STOPPED);
 
   ASSERT_TRUE(control_->Uninit());
-  control_->SetState(2);
-  EXPECT_EQ(control_->GetState(), 1);
+  control_->SetState(JZ_CONTROL_STOPPED);
+  EXPECT_EQ(control_->GetState(), JZ_CONTROL_SCANNING);
   ASSERT_TRUE(control_->Init());
 
   EXPECT_TRUE(journal_.empty());
@@ -154,25 +162,25 @@ TEST_F(ControlStateTest, ResetForgetsCallbackAndObserversButKeepsTheRecord) {
   ASSERT_TRUE(control_->Uninit());
   control_->SetSDKCallBack(&callback_);  // before Init: forgotten by its reset
   ASSERT_TRUE(control_->Init());
-  control_->SetState(2);
+  control_->SetState(JZ_CONTROL_STOPPED);
   EXPECT_TRUE(callback_.events.empty());
 
   control_->AddObserver(&observer);
   control_->SetSDKCallBack(&callback_);
   std::shared_ptr<JzMainEngineKey::_JzControlState>* address = control_->GetSharedStatePtr();
   const std::shared_ptr<JzMainEngineKey::_JzControlState> engine_copy = *address;
-  control_->SetState(2);
-  EXPECT_EQ(engine_copy->state.load(), 2);
+  control_->SetState(JZ_CONTROL_STOPPED);
+  EXPECT_EQ(engine_copy->state.load(), JZ_CONTROL_STOPPED);
 
   ASSERT_TRUE(control_->Uninit());
   ASSERT_TRUE(control_->Init());
   EXPECT_EQ(control_->GetSharedStatePtr(), address);
   EXPECT_EQ(*address, engine_copy);
-  EXPECT_EQ(engine_copy->state.load(), 0);
-  EXPECT_EQ(control_->GetState(), 1);
-  control_->SetState(2);  // no observer and no callback any more
+  EXPECT_EQ(engine_copy->state.load(), CControlState::kUnsetState);
+  EXPECT_EQ(control_->GetState(), JZ_CONTROL_SCANNING);
+  control_->SetState(JZ_CONTROL_STOPPED);  // no observer and no callback any more
   EXPECT_EQ(journal_, std::vector<std::string>{"a2"});
-  EXPECT_EQ(callback_.events, Events({2}));
+  EXPECT_EQ(callback_.events, Events({JZ_CONTROL_STOPPED}));
 }
 
 // The host may set the state again from inside its callback without blocking itself.
@@ -181,7 +189,7 @@ TEST_F(ControlStateTest, CallbackMaySetTheStateAgain) {
    public:
     explicit Resuming(CControlState* control) : control_(control) {}
     int OnEvent(unsigned, uint64_t state, uint64_t) override {
-      if (state == 2) control_->SetState(1);
+      if (state == JZ_CONTROL_STOPPED) control_->SetState(JZ_CONTROL_SCANNING);
       return 0;
     }
 
@@ -189,9 +197,9 @@ TEST_F(ControlStateTest, CallbackMaySetTheStateAgain) {
     CControlState* control_;
   } resuming(control_);
   control_->SetSDKCallBack(&resuming);
-  control_->SetState(2);
-  EXPECT_EQ(control_->GetState(), 1);
-  EXPECT_EQ(Shared(), 1);
+  control_->SetState(JZ_CONTROL_STOPPED);
+  EXPECT_EQ(control_->GetState(), JZ_CONTROL_SCANNING);
+  EXPECT_EQ(Shared(), JZ_CONTROL_SCANNING);
 }
 
 // Settings from several threads run one at a time: an observer never overlaps another
@@ -222,7 +230,8 @@ TEST_F(ControlStateTest, SettingsFromSeveralThreadsAreCarriedOutOneAtATime) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 6; ++t) {
     threads.emplace_back([this, t] {
-      for (int i = 0; i < 200; ++i) control_->SetState(1 + (t + i) % 2);
+      for (int i = 0; i < 200; ++i)
+        control_->SetState((t + i) % 2 == 0 ? JZ_CONTROL_SCANNING : JZ_CONTROL_STOPPED);
     });
   }
   for (auto& thread : threads) thread.join();

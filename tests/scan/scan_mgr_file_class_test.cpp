@@ -37,7 +37,7 @@ int32_t ServiceBufferType(const std::string& bytes) {
 class TypeCallback : public ISDKMainCallback {
  public:
   int OnEvent(unsigned event, uint64_t type, uint64_t) override {
-    if (event == 2) announced = static_cast<int32_t>(type);
+    if (event == JZ_EVENT_ITEM_QUEUED) announced = static_cast<int32_t>(type);
     return 0;
   }
   std::atomic<int32_t> announced{-2};

@@ -52,7 +52,7 @@ class ItemCallback : public ISDKMainCallback {
  public:
   explicit ItemCallback(bool veto) : veto_(veto) {}
   int OnEvent(unsigned event, uint64_t, uint64_t) override {
-    if (event != 2) return 0;
+    if (event != JZ_EVENT_ITEM_QUEUED) return 0;
     ++items;
     return veto_ ? 1 : 0;
   }
@@ -217,7 +217,7 @@ TEST_F(ScanMgrRequests, StopAnswersWorkInFlightWith5AndResumeScansAgain) {
   Answers answers;
   constexpr int kRequests = 6;
   for (int i = 0; i < kRequests; ++i) Manager()->ASyncScanFile(clean.c_str(), answers.Callback());
-  Control()->SetState(2);
+  Control()->SetState(JZ_CONTROL_STOPPED);
   Manager()->SetSDKCallBack(&announced);
   Manager()->ASyncScanFile(clean.c_str(), answers.Callback());
   EXPECT_EQ(Take(Manager()->SyncScanFile(clean.c_str())).status, 5);
@@ -236,7 +236,7 @@ TEST_F(ScanMgrRequests, StopAnswersWorkInFlightWith5AndResumeScansAgain) {
   // one announces its item and is stopped at its first step.
   EXPECT_EQ(announced.items.load(), 1);
   Manager()->SetSDKCallBack(nullptr);
-  Control()->SetState(1);
+  Control()->SetState(JZ_CONTROL_SCANNING);
   Answers after;
   Manager()->ASyncScanMem(kSignature.data(), kSignature.size(), after.Callback());
   ASSERT_TRUE(after.WaitFor(1));

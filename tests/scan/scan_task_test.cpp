@@ -9,6 +9,7 @@
 #include "scan/control_state.h"
 #include "scan/net_scan_task.h"
 #include "scan/scan_task.h"
+#include "scan/task_monitor.h"
 #include "task_test_support.h"
 
 namespace testing_support {
@@ -20,7 +21,7 @@ class ScanTaskTest : public TaskTest {
   void StopScanning() {
     CControlState* state = Base::single_instance<CControlState>::instance();
     ASSERT_TRUE(state->Init());
-    state->SetState(2);
+    state->SetState(JZ_CONTROL_STOPPED);
     ASSERT_TRUE(CScanTask::IsScanStopped());
   }
   void TearDown() override {
@@ -55,7 +56,8 @@ TEST_F(ScanTaskTest, RunsEveryEngineInOrderWhenEachStepMayScanHere) {
   _nrx_smart_ptr_t<IJZScanItem> item = MemItem({1, 2});
   ScanTaskFor(item)->Run(nullptr);
   EXPECT_EQ(callback.Queries(), (std::vector<int32_t>{1, 2}));
-  EXPECT_EQ(StepsAsTable(callback.Steps()), (std::vector<std::vector<int>>{{1, 2, 0}, {1, 2, 1}}));
+  EXPECT_EQ(StepsAsTable(callback.Steps()),
+            (std::vector<std::vector<int>>{{1, kStepScanHere, 0}, {1, kStepScanHere, 1}}));
   EXPECT_FALSE(Impl(item.Get())->HasMoreScanners());
 }
 
@@ -64,7 +66,8 @@ TEST_F(ScanTaskTest, EndsAtTheFirstStepThatIsHandedOnOrStopped) {
     int mode;
     std::vector<int> report;  // from scan task, mode, last
   };
-  for (const Case& c : {Case{1, {1, 1, 0}}, Case{0, {1, 0, 1}}}) {
+  for (const Case& c : {Case{kStepHandedToBatch, {1, kStepHandedToBatch, 0}},
+                        Case{kStepStopped, {1, kStepStopped, 1}}}) {
     RecordingCallBack local;
     local.mode_for = [&](int32_t) { return c.mode; };
     _nrx_smart_ptr_t<IJZScanItem> item = MemItem({1, 2});
@@ -83,7 +86,7 @@ TEST_F(ScanTaskTest, AnItemWithoutContentIsReportedFinishedWithoutAnyEngine) {
   Impl(item.Get())->SetScanCallBack(&callback);
   ScanTaskFor(item)->Run(nullptr);
   EXPECT_TRUE(callback.Queries().empty());
-  EXPECT_EQ(StepsAsTable(callback.Steps()), (std::vector<std::vector<int>>{{1, 2, 1}}));
+  EXPECT_EQ(StepsAsTable(callback.Steps()), (std::vector<std::vector<int>>{{1, kStepScanHere, 1}}));
 }
 
 TEST_F(ScanTaskTest, AddsTheDigestsOfABufferThatLacksThem) {
@@ -125,9 +128,10 @@ TEST_F(ScanTaskTest, TasksReleasedUnrunAnswerTheirItemsAsStoppedOnce) {
   ASSERT_EQ(steps.size(), 2u);
   EXPECT_EQ(steps[0].item, scan_item.Get());
   EXPECT_EQ(steps[1].item, net_item.Get());
-  EXPECT_EQ(StepsAsTable(steps), (std::vector<std::vector<int>>{{1, 0, 1}, {0, 0, 1}}));
-  EXPECT_EQ(observer.Ends(2), 1);
-  EXPECT_EQ(observer.Ends(1), 1);
+  EXPECT_EQ(StepsAsTable(steps),
+            (std::vector<std::vector<int>>{{1, kStepStopped, 1}, {0, kStepStopped, 1}}));
+  EXPECT_EQ(observer.Ends(CThreadTaskMonitor::kScanTaskKind), 1);
+  EXPECT_EQ(observer.Ends(CThreadTaskMonitor::kBatchTaskKind), 1);
 }
 
 TEST_F(ScanTaskTest, ATaskThatRanReportsOnlyItsStepsAndItsEnd) {
@@ -137,11 +141,11 @@ TEST_F(ScanTaskTest, ATaskThatRanReportsOnlyItsStepsAndItsEnd) {
     _nrx_smart_ptr_t<ITask> task = ScanTaskFor(item);
     EXPECT_TRUE(_nrx_smart_ptr_t<ITaskInner>(task)->SetObserver(&observer));
     task->Run(nullptr);
-    EXPECT_EQ(observer.Ends(2), 0);
+    EXPECT_EQ(observer.Ends(CThreadTaskMonitor::kScanTaskKind), 0);
   }
   EXPECT_EQ(callback.Steps().size(), 1u);
-  EXPECT_EQ(observer.Ends(2), 1);
-  EXPECT_EQ(observer.Ends(1), 0);
+  EXPECT_EQ(observer.Ends(CThreadTaskMonitor::kScanTaskKind), 1);
+  EXPECT_EQ(observer.Ends(CThreadTaskMonitor::kBatchTaskKind), 0);
 }
 
 TEST_F(ScanTaskTest, ABatchReportsEveryItemWithACallbackAndAdvancesAll) {
@@ -156,14 +160,15 @@ TEST_F(ScanTaskTest, ABatchReportsEveryItemWithACallbackAndAdvancesAll) {
   ASSERT_EQ(steps.size(), 2u);
   EXPECT_EQ(steps[0].item, items[0].Get());
   EXPECT_EQ(steps[1].item, items[2].Get());
-  EXPECT_EQ(StepsAsTable(steps), (std::vector<std::vector<int>>{{0, 2, 0}, {0, 2, 1}}));
+  EXPECT_EQ(StepsAsTable(steps),
+            (std::vector<std::vector<int>>{{0, kStepScanHere, 0}, {0, kStepScanHere, 1}}));
   for (const auto& item : items) EXPECT_NE(Impl(item.Get())->CurrentScannerId(), 1);
 }
 
 TEST_F(ScanTaskTest, ASingleStepTaskScansItsOwnItem) {
   _nrx_smart_ptr_t<IJZScanItem> item = MemItem({1});
   NetTaskFor(item)->Run(nullptr);
-  EXPECT_EQ(StepsAsTable(callback.Steps()), (std::vector<std::vector<int>>{{0, 2, 1}}));
+  EXPECT_EQ(StepsAsTable(callback.Steps()), (std::vector<std::vector<int>>{{0, kStepScanHere, 1}}));
 }
 
 TEST_F(ScanTaskTest, AStopBeforeHashingEndsTheItemBeforeAnyEngine) {
@@ -171,7 +176,7 @@ TEST_F(ScanTaskTest, AStopBeforeHashingEndsTheItemBeforeAnyEngine) {
   _nrx_smart_ptr_t<IJZScanItem> item = MemItem({1, 2}, "abc", false);
   ScanTaskFor(item)->Run(nullptr);
   EXPECT_TRUE(callback.Queries().empty());
-  EXPECT_EQ(StepsAsTable(callback.Steps()), (std::vector<std::vector<int>>{{1, 0, 1}}));
+  EXPECT_EQ(StepsAsTable(callback.Steps()), (std::vector<std::vector<int>>{{1, kStepStopped, 1}}));
 }
 
 TEST_F(ScanTaskTest, ABatchStartedWhileStoppedAnswersEveryItemAsStoppedUnscanned) {
@@ -183,7 +188,8 @@ TEST_F(ScanTaskTest, ABatchStartedWhileStoppedAnswersEveryItemAsStoppedUnscanned
   ASSERT_EQ(MakeObject<CNetScanTask>(task), NRX_S_OK);
   static_cast<CNetScanTask*>(task.Get())->SetBatch(CNetScanTask::ItemList(items));
   task->Run(nullptr);
-  EXPECT_EQ(StepsAsTable(callback.Steps()), (std::vector<std::vector<int>>{{0, 0, 1}, {0, 0, 1}}));
+  EXPECT_EQ(StepsAsTable(callback.Steps()),
+            (std::vector<std::vector<int>>{{0, kStepStopped, 1}, {0, kStepStopped, 1}}));
   for (const auto& item : items) EXPECT_EQ(Impl(item.Get())->CurrentScannerId(), 1);
 }
 

@@ -28,8 +28,8 @@ class TaskMonitorTest : public TaskTest {
     monitor_->LoadBatchLimit();
   }
   void StartMonitor(int scan_threads, int batch_threads) {
-    monitor_->SetPool(2, scan_pool_, scan_threads);
-    monitor_->SetPool(1, batch_pool_, batch_threads);
+    monitor_->SetPool(CThreadTaskMonitor::kScanTaskKind, scan_pool_, scan_threads);
+    monitor_->SetPool(CThreadTaskMonitor::kBatchTaskKind, batch_pool_, batch_threads);
     monitor_->Start();
   }
   void TearDown() override {
@@ -42,18 +42,18 @@ class TaskMonitorTest : public TaskTest {
     _nrx_smart_ptr_t<ITask> task;
     ASSERT_EQ(MakeObject<CNetScanTask>(task), NRX_S_OK);
     static_cast<CNetScanTask*>(task.Get())->SetItem(item);
-    EXPECT_TRUE(monitor_->Submit(1, task));
+    EXPECT_TRUE(monitor_->Submit(CThreadTaskMonitor::kBatchTaskKind, task));
   }
   void SubmitScanTask(const _nrx_smart_ptr_t<IJZScanItem>& item) {
     _nrx_smart_ptr_t<ITask> task;
     ASSERT_EQ(MakeObject<CScanTask>(task), NRX_S_OK);
     static_cast<CScanTask*>(task.Get())->SetItem(item);
-    EXPECT_TRUE(monitor_->Submit(2, task));
+    EXPECT_TRUE(monitor_->Submit(CThreadTaskMonitor::kScanTaskKind, task));
   }
   void SubmitBlocker(Latch* started, Latch* release) {
     _nrx_smart_ptr_t<ITask> blocker;
     ASSERT_EQ(MakeObject<BlockerTask>(blocker, started, release), NRX_S_OK);
-    EXPECT_TRUE(monitor_->Submit(2, blocker));
+    EXPECT_TRUE(monitor_->Submit(CThreadTaskMonitor::kScanTaskKind, blocker));
     ASSERT_TRUE(started->Wait());
   }
   std::vector<_nrx_smart_ptr_t<IJZScanItem>> CloudItems(int count) {
@@ -115,7 +115,7 @@ TEST_F(TaskMonitorTest, JoinsFullBatchesAtOnceAndTheRestWhenTheScanPoolIsIdle) {
   for (const auto& entry : per_thread) sizes.push_back(entry.second);
   std::sort(sizes.begin(), sizes.end());
   EXPECT_EQ(sizes, (std::vector<int>{2, 5, 5}));
-  ExpectEachAnsweredOnce(items, 2);
+  ExpectEachAnsweredOnce(items, kStepScanHere);
 }
 
 TEST_F(TaskMonitorTest, WithoutABatchLimitEveryCloudStepRunsAlone) {
@@ -138,12 +138,12 @@ TEST_F(TaskMonitorTest, StopAnswersPendingStepsAndLaterSubmissionsAsStopped) {
   for (const auto& item : items) SubmitCloudStep(item);
   EXPECT_TRUE(callback.Steps().empty());  // a partial batch waits
   EXPECT_TRUE(monitor_->Stop());
-  EXPECT_EQ(monitor_->GetState(), 3);
+  EXPECT_EQ(monitor_->GetState(), CThreadTaskMonitor::kStateStopped);
   items.push_back(MemItem({1}));
   SubmitCloudStep(items.back());
   items.push_back(MemItem({2}));
   SubmitScanTask(items.back());
-  ExpectEachAnsweredOnce(items, 0);
+  ExpectEachAnsweredOnce(items, kStepStopped);
   EXPECT_TRUE(monitor_->Stop());  // a second stop changes nothing
   EXPECT_EQ(callback.Steps().size(), items.size());
 }
@@ -163,7 +163,7 @@ TEST_F(TaskMonitorTest, StopAnswersTasksQueuedOnTheScanPoolAsStopped) {
   });
   monitor_->Stop();
   releaser.join();
-  ExpectEachAnsweredOnce(items, 0);
+  ExpectEachAnsweredOnce(items, kStepStopped);
 }
 
 TEST_F(TaskMonitorTest, RunsAgainAfterStopAndStart) {
@@ -171,13 +171,13 @@ TEST_F(TaskMonitorTest, RunsAgainAfterStopAndStart) {
   monitor_->Stop();
   EXPECT_EQ(scan_pool_->GetState(), CLocalThreadPool::kStopped);
   monitor_->Start();
-  EXPECT_EQ(monitor_->GetState(), 1);
+  EXPECT_EQ(monitor_->GetState(), CThreadTaskMonitor::kStateRunning);
   EXPECT_EQ(scan_pool_->GetState(), CLocalThreadPool::kStarted);
   EXPECT_EQ(batch_pool_->GetState(), CLocalThreadPool::kStarted);
   _nrx_smart_ptr_t<IJZScanItem> item = MemItem({2});
   SubmitScanTask(item);
   ASSERT_TRUE(callback.WaitForSteps(1));
-  EXPECT_EQ(callback.Steps()[0].mode, 2);
+  EXPECT_EQ(callback.Steps()[0].mode, kStepScanHere);
 }
 
 // An end the count did not see (a restart reset it while a task was in flight) must not wrap the
@@ -185,7 +185,7 @@ TEST_F(TaskMonitorTest, RunsAgainAfterStopAndStart) {
 TEST_F(TaskMonitorTest, AnEndBeyondTheCountStillLetsThePartialBatchGo) {
   LoadBatchLimit(5);
   StartMonitor(1, 1);
-  monitor_->OnTaskFinished(2);
+  monitor_->OnTaskFinished(CThreadTaskMonitor::kScanTaskKind);
   _nrx_smart_ptr_t<IJZScanItem> cloud_item = MemItem({1});
   SubmitCloudStep(cloud_item);
   _nrx_smart_ptr_t<IJZScanItem> local_item = MemItem({2});

@@ -17,6 +17,7 @@
 
 #include "item_test_support.h"
 #include "scan/scan_callbacks.h"
+#include "scan/task_monitor.h"
 
 namespace testing_support {
 
@@ -35,7 +36,7 @@ struct StepReport {
 // its `on_step` has ended and cannot reach anything of a test body that has returned.
 class RecordingCallBack : public ISCanCallBack {
  public:
-  std::function<int(int32_t engine_id)> mode_for = [](int32_t) { return 2; };
+  std::function<int(int32_t engine_id)> mode_for = [](int32_t) { return kStepScanHere; };
   std::function<void(const StepReport&)> on_step;
 
   int QueryScanMode(IJZScanItem*, int32_t engine_id) override {
@@ -110,7 +111,7 @@ class BlockerTask : public Base::CNrxInterfaceImpl<BlockerTask, ITaskInner,
  public:
   BlockerTask(Latch* started, Latch* release) : started_(started), release_(release) {}
   ~BlockerTask() override {
-    if (observer_ != nullptr) observer_->OnTaskFinished(2);
+    if (observer_ != nullptr) observer_->OnTaskFinished(CThreadTaskMonitor::kScanTaskKind);
   }
   HRESULT QueryInterface(const IID& iid, void** out) override {
     return Base::AnswerInterface(this, static_cast<ITaskInner*>(this), iid, out,

@@ -136,8 +136,12 @@ typedef struct IJzScanInfo {
  * library thread, with a record the callback then owns (NULL when none could be built).
  * `user` is the value the request carried. */
 typedef void (*ResultCallBackFunc)(ScanResultRecord* record, void* user);
-/* SDK events: 1 the control state was set (a: 1 or 2); 2 an item is about to be queued
- * (a: its file-type id; answering 1 drops it with status 6). */
+/* SDK events, the first argument of SDKCallBackFunc. */
+enum JzSdkEvent {
+  JZ_EVENT_CONTROL_STATE_SET = 1, /* the control state was set (a: 1 or 2, b: 0) */
+  JZ_EVENT_ITEM_QUEUED = 2        /* an item is about to be queued (a: its file-type id);
+                                   * answering 1 drops it with status 6 */
+};
 typedef int (*SDKCallBackFunc)(unsigned event, uint64_t a, uint64_t b);
 /* An update was installed (1 basic module, 2 virus database); nonzero: the host handles
  * it itself, otherwise the library reloads its engines after a database update. */
@@ -181,7 +185,11 @@ JZSDK_API void SetProperty(const char* key, const char* value);
 JZSDK_API const char* GetProperty(const char* key);
 /* The text of a JzStatus; "other errors" for any other code. */
 JZSDK_API const char* GetErrorString(long code);
-/* 2 stops scanning (running scans end with status 5), 1 resumes. */
+/* Control states of SetControlState; 0 and 3 are accepted and change nothing. */
+enum JzControlState {
+  JZ_CONTROL_SCANNING = 1, /* resumes scanning */
+  JZ_CONTROL_STOPPED = 2   /* stops scanning: running scans end with status 5 */
+};
 JZSDK_API void SetControlState(int state);
 JZSDK_API void SetSDKCallBack(SDKCallBackFunc fn);
 JZSDK_API void SetUpdateCallBack(UpdateCallBackFunc fn);
