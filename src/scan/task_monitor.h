@@ -45,7 +45,7 @@ class CThreadTaskMonitor final : public ITaskObserver {
   CThreadTaskMonitor(const CThreadTaskMonitor&) = delete;
   CThreadTaskMonitor& operator=(const CThreadTaskMonitor&) = delete;
 
-  // Takes the batch size from "max_batchquery_limit"; batching is off when the
+  // Takes the batch size from config_keys::kMaxBatchQueryLimit; batching is off when the
   // configuration yields no value or a value of 0 or below. Called at each set-up of the
   // scan manager, before Start.
   void LoadBatchLimit();
