@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "../base/standin_access.h"
 #include "api/jz_handle.h"
 #include "api/jz_result_impl.h"
 #include "api/jz_sub_result_impl.h"
@@ -13,6 +12,7 @@
 #include "base/bring_up.h"
 #include "jzsdk/jzsdk.h"
 #include "pipeline_double.h"
+#include "standin_access.h"
 
 namespace {
 

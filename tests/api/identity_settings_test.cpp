@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "../base/standin_access.h"
-#include "../base/temp_sdk_root.h"
 #include "base/bring_up.h"
 #include "base/conf_helper.h"
+#include "standin_access.h"
+#include "temp_sdk_root.h"
 
 namespace {
 

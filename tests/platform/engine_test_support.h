@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "../base/pool_fixture.h"
-#include "../base/temp_sdk_root.h"
 #include "base/nrx_smart_ptr.h"
 #include "engine_fakes.h"
 #include "jz_scanner.h"
+#include "pool_fixture.h"
+#include "temp_sdk_root.h"
 
 namespace engine_test {
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "../base/standin_access.h"
 #include "base/bring_up.h"
 #include "base/stream_by_bapi.h"
 #include "filetype_samples.h"
 #include "hullapi/hullapi_string.h"
 #include "nrx_filetype.h"
 #include "scratch_dir.h"
+#include "standin_access.h"
 
 namespace {
 
