@@ -2,7 +2,8 @@
 
 #include <memory>
 
-#include "md5_digest.h"
+#include "digest.h"
+#include "nrx_base.h"
 
 namespace engines {
 
@@ -27,7 +28,7 @@ MatchResult MatchContent(const SignatureSet& signatures, const BlockReader& read
   // two blocks lies whole in the window.
   std::string window;
   const size_t carried = signatures.longest_pattern == 0 ? 0 : signatures.longest_pattern - 1;
-  Md5Digest md5;
+  standin::Digester md5(NRX_DIGEST_MD5);
   for (;;) {
     if (control.Stopped()) return {MatchOutcome::kStopped, {}};
     const int64_t got = read(block.get(), kBlockBytes);

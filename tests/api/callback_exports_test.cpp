@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "../base/standin_access.h"
 #include "api/callback_wrappers.h"
 #include "jzsdk/jzsdk.h"
 #include "pipeline_double.h"
+#include "standin_access.h"
 
 namespace {
 

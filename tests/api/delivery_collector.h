@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "../base/test_latch.h"
+#include "test_latch.h"
 
 namespace testing_support {
 

@@ -5,12 +5,11 @@
 
 #include <string>
 
-#include "../base/standin_access.h"
 #include "api/jz_handle.h"
 #include "api/jz_result_impl.h"
 #include "api/jz_sub_result_impl.h"
 #include "api/scan_result_record.h"
-#include "base/bring_up.h"
+#include "base_library_suite.h"
 #include "jzsdk/jzsdk.h"
 #include "pipeline_double.h"
 
@@ -93,14 +92,9 @@ struct Delivery {
   }
 };
 
-class ExportsForwardingTest : public ::testing::Test {
+// Results and their members live in the memory pool, so the base library is up.
+class ExportsForwardingTest : public testing_support::BaseLibrarySuite {
  protected:
-  // Results and their members live in the memory pool.
-  static void SetUpTestSuite() {
-    testing_support::PretendLibraryIsAt(&testing_support::LibraryInSdkRoot);
-    ASSERT_EQ(InitBase(), 1);
-  }
-  static void TearDownTestSuite() { UninitBase(); }
   void SetUp() override { pipeline_double::Reset(); }
   void TearDown() override {
     Release(&kHandleId);

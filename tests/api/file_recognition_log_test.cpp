@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "../base/log_capture.h"
 #include "../platform/filetype_samples.h"
 #include "api/jz_file_recognition_impl.h"
+#include "log_capture.h"
 
 namespace {
 

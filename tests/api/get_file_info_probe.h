@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "../base/temp_sdk_root.h"
 #include "base/bring_up.h"
 #include "get_file_info_probe_ids.h"
+#include "temp_sdk_root.h"
 
 namespace file_type_probe {
 

@@ -3,21 +3,15 @@
 
 #include <string>
 
-#include "../base/standin_access.h"
-#include "../base/temp_sdk_root.h"
-#include "base/bring_up.h"
 #include "base/conf_helper.h"
+#include "base_library_suite.h"
+#include "standin_access.h"
+#include "temp_sdk_root.h"
 
 namespace {
 
-class IdentitySettingsTest : public ::testing::Test {
+class IdentitySettingsTest : public testing_support::BaseLibrarySuite {
  protected:
-  static void SetUpTestSuite() {
-    testing_support::PretendLibraryIsAt(&testing_support::LibraryInSdkRoot);
-    ASSERT_EQ(InitBase(), 1);
-  }
-  static void TearDownTestSuite() { UninitBase(); }
-
   void Load(const std::string& content) {
     dir_.Write("conf/jzsdk.ini", content);
     helper_.Load((dir_.path() + "conf/jzsdk.ini").c_str());

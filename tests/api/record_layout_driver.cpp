@@ -1,9 +1,9 @@
 #include "record_layout_driver.h"
 
-#include "../base/standin_access.h"
 #include "api/scan_result_record.h"
 #include "base/bring_up.h"
 #include "sample_result.h"
+#include "standin_access.h"
 
 ScanResultRecord* BuildSampleRecord(void) {
   testing_support::PretendLibraryIsAt(&testing_support::LibraryInSdkRoot);

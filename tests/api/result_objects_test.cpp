@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "../base/pool_fixture.h"
 #include "api/jz_result_impl.h"
 #include "api/jz_sub_result_impl.h"
 #include "base/common_bundle.h"
 #include "fake_scan_item.h"
+#include "pool_fixture.h"
 
 namespace {
 

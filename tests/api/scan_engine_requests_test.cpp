@@ -7,10 +7,10 @@
 #include <string>
 #include <thread>
 
-#include "../base/standin_access.h"
 #include "answer_collector.h"
 #include "api/jz_scan_engine_impl.h"
 #include "pipeline_double.h"
+#include "standin_access.h"
 
 namespace {
 

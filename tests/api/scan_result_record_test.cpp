@@ -6,11 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "../base/pool_fixture.h"
 #include "api/jz_result_impl.h"
 #include "api/record_memory.h"
 #include "api/scan_result_record.h"
 #include "api/sub_result_record.h"
+#include "pool_fixture.h"
 #include "sample_result.h"
 
 namespace {

@@ -63,32 +63,15 @@ TEST_F(BundleAccessorsTest, ReadingNeedsNoPoolBlock) {
   EXPECT_EQ(out, L"wide text");
 }
 
-// An item that answers only its basic-information bag.
-class PathItem : public testing_support::CFakeScanItem {
- public:
-  PathItem(IASBundle* basic_info, bool* destroyed)
-      : CFakeScanItem(destroyed), basic_info_(basic_info) {}
-  HRESULT GetBasicInfo(IASBundle** out) override {
-    if (basic_info_ == nullptr) return -1;
-    basic_info_->AddRef();
-    *out = basic_info_;
-    return NRX_S_OK;
-  }
-
- private:
-  IASBundle* basic_info_;
-};
-
 TEST_F(BundleAccessorsTest, ScanItemPathComesFromItsBasicInformation) {
   bag->SetWString("file_path", L"/data/\u4e2d.bin");
-  bool destroyed = false;
-  PathItem item(bag, &destroyed);
+  testing_support::CFakeScanItem item(nullptr, bag);
   EXPECT_EQ(GetScanItemFilePath(&item), L"/data/\u4e2d.bin");
   EXPECT_EQ(GetScanItemFilePathUtf8(&item), "/data/\xE4\xB8\xAD.bin");
   // A name that is not UTF-8 gives back its own bytes.
   bag->SetWString("file_path", L"/data/caf\xDCE9.com");
   EXPECT_EQ(GetScanItemFilePathUtf8(&item), "/data/caf\xE9.com");
-  PathItem bare(nullptr, &destroyed);
+  testing_support::CFakeScanItem bare;
   EXPECT_EQ(GetScanItemFilePath(&bare), L"");
 }
 

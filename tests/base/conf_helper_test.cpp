@@ -10,9 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "base/bring_up.h"
 #include "base/single_instance.h"
-#include "standin_access.h"
+#include "base_library_suite.h"
 #include "temp_sdk_root.h"
 
 namespace {
@@ -21,14 +20,8 @@ using testing_support::TempSdkRoot;
 
 constexpr int32_t kUntouched = -12345;
 
-class ConfHelperTest : public ::testing::Test {
+class ConfHelperTest : public testing_support::BaseLibrarySuite {
  protected:
-  static void SetUpTestSuite() {
-    testing_support::PretendLibraryIsAt(&testing_support::LibraryInSdkRoot);
-    ASSERT_EQ(InitBase(), 1);
-  }
-  static void TearDownTestSuite() { UninitBase(); }
-
   // Writes `content` under `name` and answers its path.
   std::string File(const std::string& name, const std::string& content) {
     dir_.Write("conf/" + name, content);

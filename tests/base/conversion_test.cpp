@@ -5,20 +5,12 @@
 #include <cstdint>
 #include <string>
 
-#include "base/bring_up.h"
+#include "base_library_suite.h"
 #include "hullapi/hullapi_string.h"
-#include "standin_access.h"
 
 namespace {
 
-class ConversionTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    testing_support::PretendLibraryIsAt(&testing_support::LibraryInSdkRoot);
-    ASSERT_EQ(InitBase(), 1);
-  }
-  static void TearDownTestSuite() { UninitBase(); }
-};
+class ConversionTest : public testing_support::BaseLibrarySuite {};
 
 TEST_F(ConversionTest, RoundTripsTextThroughUtf8) {
   const wchar_t* text = L"scan \u4e2d\u6587 \U0001F600";

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/bring_up.h"
+#include "base_library_suite.h"
 #include "standin_access.h"
 
 namespace {
@@ -89,14 +89,8 @@ struct CaseName {
   }
 };
 
-class FileStreamTest : public ::testing::Test {
+class FileStreamTest : public testing_support::BaseLibrarySuite {
  protected:
-  static void SetUpTestSuite() {
-    testing_support::PretendLibraryIsAt(&testing_support::LibraryInSdkRoot);
-    ASSERT_EQ(InitBase(), 1);
-  }
-  static void TearDownTestSuite() { UninitBase(); }
-
   void SetUp() override {
     char pattern[] = "/tmp/jzsdk-stream-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);

@@ -5,20 +5,12 @@
 
 #include <string>
 
-#include "base/bring_up.h"
+#include "base_library_suite.h"
 #include "hullapi/hullapi_string.h"
-#include "standin_access.h"
 
 namespace {
 
-class PathConversionTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    testing_support::PretendLibraryIsAt(&testing_support::LibraryInSdkRoot);
-    ASSERT_EQ(InitBase(), 1);
-  }
-  static void TearDownTestSuite() { UninitBase(); }
-};
+class PathConversionTest : public testing_support::BaseLibrarySuite {};
 
 std::string Hex(const std::wstring& wide) {
   std::string hex;

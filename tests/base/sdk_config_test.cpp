@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "base/bring_up.h"
 #include "base/ini_reader.h"
+#include "base_library_suite.h"
 #include "hullapi/hullapi_string.h"
 #include "standin_access.h"
 #include "temp_sdk_root.h"
@@ -89,14 +89,8 @@ void ExpectDefaults(const CSdkConfig& config, const std::string& why) {
   }
 }
 
-class SdkConfigTest : public ::testing::Test {
+class SdkConfigTest : public testing_support::BaseLibrarySuite {
  protected:
-  static void SetUpTestSuite() {
-    testing_support::PretendLibraryIsAt(&testing_support::LibraryInSdkRoot);
-    ASSERT_EQ(InitBase(), 1);
-  }
-  static void TearDownTestSuite() { UninitBase(); }
-
   // Loads `content` as the INI file into `config`.
   bool LoadText(CSdkConfig& config, const std::string& content) {
     dir_.Write("conf/jzsdk.ini", content);

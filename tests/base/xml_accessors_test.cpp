@@ -6,21 +6,15 @@
 
 #include <string>
 
-#include "base/bring_up.h"
+#include "base_library_suite.h"
 #include "hullapi/Impl/codepage.h"
 #include "scan/load_xml_root.h"
 #include "temp_sdk_root.h"
 
 namespace {
 
-class XmlAccessorsTest : public ::testing::Test {
+class XmlAccessorsTest : public testing_support::BaseLibrarySuite {
  protected:
-  static void SetUpTestSuite() {
-    testing_support::PretendLibraryIsAt(&testing_support::LibraryInSdkRoot);
-    ASSERT_EQ(InitBase(), 1);
-  }
-  static void TearDownTestSuite() { UninitBase(); }
-
   std::wstring Write(const std::string& name, const std::string& content) {
     files.Write(name, content);
     std::string path = files.path() + name;

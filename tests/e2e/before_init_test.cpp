@@ -12,9 +12,9 @@
 #include <utility>
 
 #include "../api/status_text_cases.h"
-#include "../base/standin_access.h"
 #include "jzsdk_library.h"
 #include "record_collector.h"
+#include "standin_access.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "../base/temp_sdk_root.h"
 #include "../platform/filetype_samples.h"
 #include "jzscan_run.h"
 #include "jzsdk_library.h"
+#include "temp_sdk_root.h"
 
 namespace {
 

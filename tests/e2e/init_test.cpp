@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
-#include "../base/standin_access.h"
-#include "../base/temp_sdk_root.h"
 #include "jzsdk_library.h"
 #include "record_collector.h"
+#include "standin_access.h"
+#include "temp_sdk_root.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "../base/temp_sdk_root.h"
 #include "jzscan_run.h"
+#include "temp_sdk_root.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "../../examples/jzscan/json_text.h"
 #include "../../examples/jzscan/path_display.h"
 #include "../../examples/jzscan/tree_walk.h"
-#include "../base/temp_sdk_root.h"
+#include "temp_sdk_root.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../base/temp_sdk_root.h"
+#include "temp_sdk_root.h"
 
 namespace e2e {
 

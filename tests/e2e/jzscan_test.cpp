@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "../base/temp_sdk_root.h"
 #include "jzscan_run.h"
+#include "temp_sdk_root.h"
 
 namespace {
 

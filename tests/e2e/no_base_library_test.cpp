@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "../base/temp_sdk_root.h"
 #include "jzsdk_library.h"
 #include "record_collector.h"
+#include "temp_sdk_root.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "../../platform/filetype/file_type_ids.h"
-#include "../base/temp_sdk_root.h"
 #include "jzscan_run.h"
 #include "pipeline_root.h"
 #include "scan_answers.h"
 #include "scan_entries.h"
+#include "temp_sdk_root.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "../base/test_latch.h"
 #include "pipeline_root.h"
 #include "scan_answers.h"
 #include "scan_entries.h"
+#include "test_latch.h"
 
 namespace {
 

@@ -15,13 +15,13 @@
 #include <string>
 #include <thread>
 
-#include "../base/standin_access.h"
 #include "init_failure_loop.h"
 #include "nrx_base.h"
 #include "nrx_object.h"
 #include "pipeline_root.h"
 #include "scan_answers.h"
 #include "scan_entries.h"
+#include "standin_access.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include "../base/temp_sdk_root.h"
-#include "../base/test_latch.h"
 #include "jzsdk_library.h"
+#include "temp_sdk_root.h"
+#include "test_latch.h"
 
 namespace e2e {
 

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <thread>
 
-#include "../base/standin_access.h"
-#include "../base/test_latch.h"
+#include "standin_access.h"
+#include "test_latch.h"
 
 namespace e2e {
 

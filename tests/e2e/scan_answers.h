@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "../base/test_latch.h"
 #include "jzsdk/jzsdk.h"
+#include "test_latch.h"
 
 namespace e2e {
 

@@ -57,7 +57,8 @@ TEST_F(CloudEngineTest, AnItemWithoutBasicInformationStaysClean) {
                                     nullptr),
             NRX_S_OK);
   _nrx_smart_ptr_t<IJZScanItem> item;
-  ASSERT_EQ(MakeObject<FakeScanItem>(item, content, _nrx_smart_ptr_t<IASBundle>()), NRX_S_OK);
+  ASSERT_EQ(MakeObject<CFakeScanItem>(item, content, _nrx_smart_ptr_t<IASBundle>()), NRX_S_OK);
+  Fake(item.Get())->Record();
   EXPECT_EQ(ScanWith(engine_, {item.Get()}), NRX_S_OK);
   EXPECT_TRUE(Fake(item.Get())->reports().empty());
 }

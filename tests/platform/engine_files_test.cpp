@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "../base/temp_sdk_root.h"
+#include "temp_sdk_root.h"
 
-#include "../base/standin_access.h"
 #include "engine_test_support.h"
 #include "special_files.h"
+#include "standin_access.h"
 
 namespace engine_test {
 namespace {

@@ -22,7 +22,8 @@ _nrx_smart_ptr_t<IJZScanItem> MakeItem(uint32_t kind, const std::wstring& path,
   _nrx_smart_ptr_t<IJzFileContent> content;
   EXPECT_EQ(MakeObject<FakeContent>(content, kind, path, buffer, std::move(stream)), NRX_S_OK);
   _nrx_smart_ptr_t<IJZScanItem> item;
-  EXPECT_EQ(MakeObject<FakeScanItem>(item, std::move(content), std::move(basic)), NRX_S_OK);
+  EXPECT_EQ(MakeObject<CFakeScanItem>(item, std::move(content), std::move(basic)), NRX_S_OK);
+  if (item) static_cast<CFakeScanItem*>(item.Get())->Record();
   return item;
 }
 

@@ -11,13 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "../base/pool_fixture.h"
-#include "../base/temp_sdk_root.h"
 #include "base/nrx_smart_ptr.h"
 #include "engine_fakes.h"
+#include "fake_scan_item.h"
 #include "jz_scanner.h"
+#include "pool_fixture.h"
+#include "temp_sdk_root.h"
 
 namespace engine_test {
+
+using testing_support::CFakeScanItem;
 
 enum class ContentKind { kPath, kBuffer, kStream };
 
@@ -89,7 +92,7 @@ class EngineTest : public testing_support::PoolFixture {
                                         const std::wstring& md5 = {});
   // An item whose content is the path `path`.
   static _nrx_smart_ptr_t<IJZScanItem> NewPathItem(const std::string& path);
-  static FakeScanItem* Fake(IJZScanItem* item) { return static_cast<FakeScanItem*>(item); }
+  static CFakeScanItem* Fake(IJZScanItem* item) { return static_cast<CFakeScanItem*>(item); }
 
  private:
   struct ReleaseEngine {

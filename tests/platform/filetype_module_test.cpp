@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "../base/standin_access.h"
-#include "base/bring_up.h"
 #include "base/stream_by_bapi.h"
+#include "base_library_suite.h"
 #include "filetype_samples.h"
 #include "hullapi/hullapi_string.h"
 #include "nrx_filetype.h"
 #include "scratch_dir.h"
+#include "standin_access.h"
 
 namespace {
 
@@ -24,14 +24,8 @@ using namespace standin;
 constexpr char kModuleFile[] = "modules/libmodule_filetype.so";
 
 // The file stream needs the base library, so it is up for the whole suite.
-class FileTypeModuleTest : public ::testing::Test {
+class FileTypeModuleTest : public testing_support::BaseLibrarySuite {
  protected:
-  static void SetUpTestSuite() {
-    testing_support::PretendLibraryIsAt(&testing_support::LibraryInSdkRoot);
-    ASSERT_EQ(InitBase(), 1);
-  }
-  static void TearDownTestSuite() { UninitBase(); }
-
   // The id the stream entry answers for the file, and the one the buffer entry answers
   // for its content; a mismatch of the three fails the test.
   void ExpectType(const std::string& name, const std::string& content, int expected) {

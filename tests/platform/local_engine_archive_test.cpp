@@ -85,7 +85,8 @@ class ArchiveTest : public EngineTest, public ::testing::WithParamInterface<Cont
   IJzScanner* engine_ = nullptr;
 };
 
-void ExpectMember(const Report& report, const std::wstring& name, const std::wstring& virus) {
+void ExpectMember(const CFakeScanItem::Report& report, const std::wstring& name,
+                  const std::wstring& virus) {
   SCOPED_TRACE(std::string(name.begin(), name.end()));
   EXPECT_EQ(report.engine_id, 2);
   ExpectDetection(report.bag.Get(), virus, 2, 0);
@@ -96,7 +97,7 @@ void ExpectMember(const Report& report, const std::wstring& name, const std::wst
 TEST_P(ArchiveTest, WithPackageContinueEveryInfectedMemberIsReportedBeforeTheArchive) {
   _nrx_smart_ptr_t<IJZScanItem> item = ArchiveItem(InfectedMembers());
   EXPECT_EQ(ScanWith(engine_, {item.Get()}, {true, nullptr}), NRX_S_OK);
-  const std::vector<Report>& reports = Fake(item.Get())->reports();
+  const std::vector<CFakeScanItem::Report>& reports = Fake(item.Get())->reports();
   ASSERT_EQ(reports.size(), 3u);
   ExpectMember(reports[0], L"dir/eicar.com", L"EICAR-Test-File");
   ExpectMember(reports[1], L"dir/sig.bin", L"Unit.Pattern");
@@ -109,7 +110,7 @@ TEST_P(ArchiveTest, WithPackageContinueEveryInfectedMemberIsReportedBeforeTheArc
 TEST_P(ArchiveTest, WithoutPackageContinueOnlyTheArchiveIsReported) {
   _nrx_smart_ptr_t<IJZScanItem> item = ArchiveItem(InfectedMembers());
   EXPECT_EQ(ScanWith(engine_, {item.Get()}, {false, nullptr}), NRX_S_OK);
-  const std::vector<Report>& reports = Fake(item.Get())->reports();
+  const std::vector<CFakeScanItem::Report>& reports = Fake(item.Get())->reports();
   ASSERT_EQ(reports.size(), 1u);
   ExpectDetection(reports[0].bag.Get(), L"EICAR-Test-File", 2, 0);
   EXPECT_EQ(Number(reports[0].bag.Get(), item_keys::kIsSubstreamVirus), -99);
@@ -130,7 +131,7 @@ TEST_P(ArchiveTest, HostileMemberNamesAreReportedAsTheyAre) {
   _nrx_smart_ptr_t<IJZScanItem> item =
       ArchiveItem({{"../../etc/passwd", Eicar()}, {"/abs\\olute", kPattern}});
   EXPECT_EQ(ScanWith(engine_, {item.Get()}, {true, nullptr}), NRX_S_OK);
-  const std::vector<Report>& reports = Fake(item.Get())->reports();
+  const std::vector<CFakeScanItem::Report>& reports = Fake(item.Get())->reports();
   ASSERT_EQ(reports.size(), 3u);
   ExpectMember(reports[0], L"../../etc/passwd", L"EICAR-Test-File");
   ExpectMember(reports[1], L"/abs\\olute", L"Unit.Pattern");
@@ -143,7 +144,7 @@ TEST_P(ArchiveTest, AMemberThatCannotBeReadIsPassedOver) {
   _nrx_smart_ptr_t<IJZScanItem> item =
       ArchiveItem({{"locked.com", Eicar(), ZIP_CM_DEFLATE, true}, {"open.bin", kPattern}});
   EXPECT_EQ(ScanWith(engine_, {item.Get()}, {true, nullptr}), NRX_S_OK);
-  const std::vector<Report>& reports = Fake(item.Get())->reports();
+  const std::vector<CFakeScanItem::Report>& reports = Fake(item.Get())->reports();
   ASSERT_EQ(reports.size(), 2u);
   ExpectMember(reports[0], L"open.bin", L"Unit.Pattern");
   ExpectDetection(Fake(item.Get())->scan_result(), L"Unit.Pattern", 2, 0);

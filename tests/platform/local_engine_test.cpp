@@ -62,7 +62,7 @@ TEST_P(LocalDetectionTest, ReportsWhatTheContentHolds) {
     _nrx_smart_ptr_t<IJZScanItem> item = NewItem(GetParam(), entry.content);
     ASSERT_TRUE(item);
     EXPECT_EQ(ScanWith(engine_, {item.Get()}), NRX_S_OK);
-    FakeScanItem* fake = Fake(item.Get());
+    CFakeScanItem* fake = Fake(item.Get());
     if (entry.virus_name.empty()) {
       EXPECT_TRUE(fake->reports().empty());
       EXPECT_EQ(fake->scan_result(), nullptr);

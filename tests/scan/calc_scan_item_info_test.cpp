@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
-#include "../base/log_capture.h"
-#include "../base/temp_sdk_root.h"
 #include "base/bundle_accessors.h"
 #include "base/common_bundle.h"
 #include "base/single_instance.h"
 #include "jz_item_keys.h"
+#include "log_capture.h"
+#include "temp_sdk_root.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <tuple>
 #include <vector>
 
-#include "../base/log_capture.h"
 #include "base/single_instance.h"
+#include "log_capture.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "../base/temp_sdk_root.h"
 #include "base/stream_by_bapi.h"
 #include "item_test_support.h"
+#include "temp_sdk_root.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 #include <string>
 #include <utility>
 
-#include "../base/pool_fixture.h"
-#include "../base/temp_sdk_root.h"
 #include "base/bundle_accessors.h"
 #include "base/common_bundle.h"
 #include "base/conf_helper.h"
 #include "base/single_instance.h"
+#include "pool_fixture.h"
 #include "scan/file_content.h"
 #include "scan/scan_item.h"
+#include "temp_sdk_root.h"
 
 namespace testing_support {
 

@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "../base/standin_access.h"
 #include "base/bring_up.h"
 #include "base/conf_helper.h"
 #include "base/single_instance.h"
 #include "jzsdk/jzsdk.h"
 #include "scan/jz_scan_mgr.h"
+#include "standin_access.h"
 
 namespace scan_mgr_testing {
 

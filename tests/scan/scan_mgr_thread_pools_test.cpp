@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "../base/log_capture.h"
-#include "../base/standin_access.h"
 #include "base/bring_up.h"
 #include "hullapi/hullapi_string.h"
+#include "log_capture.h"
 #include "scan_mgr_fixture.h"
+#include "standin_access.h"
 
 namespace {
 

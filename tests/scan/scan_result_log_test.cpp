@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "../base/log_capture.h"
 #include "base/logger.h"
+#include "log_capture.h"
 #include "scan/scan_result_helper.h"
 #include "scan_result_test_support.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "../base/log_capture.h"
 #include "base/common_bundle.h"
 #include "jz_item_keys.h"
+#include "log_capture.h"
 #include "scan/scan_item.h"
 
 namespace {

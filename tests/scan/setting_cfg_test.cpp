@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "../base/log_capture.h"
-#include "../base/temp_sdk_root.h"
 #include "base/single_instance.h"
 #include "base/xml_accessors.h"
+#include "log_capture.h"
 #include "special_files.h"
+#include "temp_sdk_root.h"
 
 namespace {
 

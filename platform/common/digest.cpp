@@ -1,17 +1,10 @@
 #include "digest.h"
 
-#include <openssl/crypto.h>
-
 #include "nrx_base.h"
 
 namespace standin {
 
 namespace {
-
-// OpenSSL frees its global state in an exit handler of its own, which a host exiting with
-// scans in flight would run while worker threads still digest. Initialised when the module
-// is loaded, without that handler: the end of the process frees what it holds.
-const bool kCryptoReady = OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
 
 // The algorithm of a digest kind, or null.
 const EVP_MD* AlgorithmOf(int kind) {
@@ -22,6 +15,16 @@ const EVP_MD* AlgorithmOf(int kind) {
       return EVP_sha1();
     default:
       return nullptr;
+  }
+}
+
+// Writes two lower-case hexadecimal digits per byte into `out`, no terminator.
+template <class Char>
+void WriteHexDigits(const uint8_t* bytes, size_t length, Char* out) {
+  static const char kDigits[] = "0123456789abcdef";
+  for (size_t i = 0; i < length; ++i) {
+    *out++ = static_cast<Char>(kDigits[bytes[i] >> 4]);
+    *out++ = static_cast<Char>(kDigits[bytes[i] & 0x0F]);
   }
 }
 
@@ -53,13 +56,18 @@ bool Digester::Finish(uint8_t* out, size_t* length) {
   return finished;
 }
 
+std::string Digester::HexDigest() {
+  uint8_t digest[EVP_MAX_MD_SIZE];
+  size_t length = 0;
+  if (!Finish(digest, &length)) return {};
+  std::string text(2 * length, '\0');
+  WriteHexDigits(digest, length, &text[0]);
+  return text;
+}
+
 void WriteHexText(const uint8_t* bytes, size_t length, wchar_t* out) {
-  static const wchar_t kDigits[] = L"0123456789abcdef";
-  for (size_t i = 0; i < length; ++i) {
-    *out++ = kDigits[bytes[i] >> 4];
-    *out++ = kDigits[bytes[i] & 0x0F];
-  }
-  *out = L'\0';
+  WriteHexDigits(bytes, length, out);
+  out[2 * length] = L'\0';
 }
 
 }  // namespace standin

@@ -1,19 +1,20 @@
 // MD5 and SHA1 digests over OpenSSL's EVP interface, and digest bytes as text, shared by
-// the memory and the file digest objects of "module.base".
-#ifndef PLATFORM_MODBASE_DIGEST_H_
-#define PLATFORM_MODBASE_DIGEST_H_
+// the digest objects of "module.base" and the content matcher of "module.jzscanengbase".
+#ifndef PLATFORM_COMMON_DIGEST_H_
+#define PLATFORM_COMMON_DIGEST_H_
 
 #include <openssl/evp.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace standin {
 
-// One digest being computed: made for a kind, fed with Update, ended with Finish. A kind
-// other than NRX_DIGEST_MD5 and NRX_DIGEST_SHA1, or a failure of OpenSSL, makes every call
-// answer false. Each object belongs to one thread.
+// One digest being computed: made for a kind, fed with Update, ended with Finish or
+// HexDigest. A kind other than NRX_DIGEST_MD5 and NRX_DIGEST_SHA1, or a failure of OpenSSL,
+// makes every call answer false (HexDigest empty text). Each object belongs to one thread.
 class Digester {
  public:
   explicit Digester(int kind);
@@ -22,6 +23,8 @@ class Digester {
   // Ends the digest: its bytes into `out` (EVP_MAX_MD_SIZE bytes) and their count into
   // `*length`. Once only.
   bool Finish(uint8_t* out, size_t* length);
+  // Ends the digest and answers it as lower-case hexadecimal text. Once only.
+  std::string HexDigest();
 
  private:
   struct ContextFree {
@@ -36,4 +39,4 @@ void WriteHexText(const uint8_t* bytes, size_t length, wchar_t* out);
 
 }  // namespace standin
 
-#endif  // PLATFORM_MODBASE_DIGEST_H_
+#endif  // PLATFORM_COMMON_DIGEST_H_

@@ -1,7 +1,7 @@
 // A fixture for cases over the stand-in memory pool: the base library is brought up for
 // each case, and the case fails unless every pool block taken meanwhile has come back.
-#ifndef TESTS_BASE_POOL_FIXTURE_H_
-#define TESTS_BASE_POOL_FIXTURE_H_
+#ifndef TESTS_SUPPORT_POOL_FIXTURE_H_
+#define TESTS_SUPPORT_POOL_FIXTURE_H_
 
 #include <gtest/gtest.h>
 
@@ -41,4 +41,4 @@ class PoolFixture : public ::testing::Test {
 
 }  // namespace testing_support
 
-#endif  // TESTS_BASE_POOL_FIXTURE_H_
+#endif  // TESTS_SUPPORT_POOL_FIXTURE_H_

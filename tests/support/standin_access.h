@@ -1,6 +1,6 @@
 // Access from tests to the stand-in base libraries of the assembled SDK root.
-#ifndef TESTS_BASE_STANDIN_ACCESS_H_
-#define TESTS_BASE_STANDIN_ACCESS_H_
+#ifndef TESTS_SUPPORT_STANDIN_ACCESS_H_
+#define TESTS_SUPPORT_STANDIN_ACCESS_H_
 
 #include <dlfcn.h>
 
@@ -45,4 +45,4 @@ class StandIn {
 
 }  // namespace testing_support
 
-#endif  // TESTS_BASE_STANDIN_ACCESS_H_
+#endif  // TESTS_SUPPORT_STANDIN_ACCESS_H_

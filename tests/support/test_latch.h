@@ -1,8 +1,8 @@
 // A count-down latch for tests that hand events between threads. Waits are bounded by a
 // generous limit so that a fault ends a test as a failure instead of a hang; the limit is
 // never what a test measures.
-#ifndef TESTS_BASE_TEST_LATCH_H_
-#define TESTS_BASE_TEST_LATCH_H_
+#ifndef TESTS_SUPPORT_TEST_LATCH_H_
+#define TESTS_SUPPORT_TEST_LATCH_H_
 
 #include <chrono>
 #include <condition_variable>
@@ -38,4 +38,4 @@ class Latch {
 
 }  // namespace testing_support
 
-#endif  // TESTS_BASE_TEST_LATCH_H_
+#endif  // TESTS_SUPPORT_TEST_LATCH_H_

@@ -1,7 +1,7 @@
 // A private SDK root in a temporary directory, for tests that change its files: the
 // stand-ins of the build's root are linked in, the data directories are its own.
-#ifndef TESTS_BASE_TEMP_SDK_ROOT_H_
-#define TESTS_BASE_TEMP_SDK_ROOT_H_
+#ifndef TESTS_SUPPORT_TEMP_SDK_ROOT_H_
+#define TESTS_SUPPORT_TEMP_SDK_ROOT_H_
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,4 +54,4 @@ class TempSdkRoot {
 
 }  // namespace testing_support
 
-#endif  // TESTS_BASE_TEMP_SDK_ROOT_H_
+#endif  // TESTS_SUPPORT_TEMP_SDK_ROOT_H_

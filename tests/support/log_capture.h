@@ -2,8 +2,8 @@
 // log configuration lets every level through, so that tests can read back the lines the
 // library wrote. Register it once per executable:
 //   const auto* log_environment = ::testing::AddGlobalTestEnvironment(new LogCapture);
-#ifndef TESTS_BASE_LOG_CAPTURE_H_
-#define TESTS_BASE_LOG_CAPTURE_H_
+#ifndef TESTS_SUPPORT_LOG_CAPTURE_H_
+#define TESTS_SUPPORT_LOG_CAPTURE_H_
 
 #include <gtest/gtest.h>
 
@@ -64,4 +64,4 @@ class LogCapture : public ::testing::Environment {
 
 }  // namespace testing_support
 
-#endif  // TESTS_BASE_LOG_CAPTURE_H_
+#endif  // TESTS_SUPPORT_LOG_CAPTURE_H_
