@@ -9,11 +9,13 @@ namespace Base {
 // Spins until it has set the flag (never sleeps or yields) and clears it on destruction
 // with a sequentially consistent store, which already orders everything the holder did
 // before any later taker. Not recursive: taking a flag the thread holds spins forever.
+// Between attempts a waiter only reads the flag, so waiters do not keep taking the flag's
+// cache line (or, under ThreadSanitizer, its lock) away from the holder that must clear it.
 class CAutoSpinLock {
  public:
   explicit CAutoSpinLock(std::atomic<bool>& flag) : flag_(flag) {
     while (flag_.exchange(true)) {
-      __builtin_ia32_pause();
+      while (flag_.load(std::memory_order_relaxed)) __builtin_ia32_pause();
     }
   }
   ~CAutoSpinLock() { flag_.store(false); }
