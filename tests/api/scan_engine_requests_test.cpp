@@ -109,20 +109,28 @@ TEST_F(ScanEngineRequestsTest, NullArgumentsNeverReachTheScanManagerAsNull) {
   EXPECT_EQ(TheRecord().Count("ScanMgrSyncScanMem"), 0);
 }
 
+// Requests the front object refuses itself: the stream kind, an unknown kind, and a
+// buffer request of `length` bytes over `buffer`.
+struct RefusedRequests {
+  RefusedRequests(const void* buffer, uint64_t length) {
+    stream.kind = JZ_SCAN_STREAM;
+    unknown.kind = 11;
+    huge.kind = JZ_SCAN_BUFFER;
+    huge.target.buffer = buffer;
+    huge.length = length;
+  }
+  IJzScanInfo stream{};
+  IJzScanInfo unknown{};
+  IJzScanInfo huge{};
+};
+
 TEST_F(ScanEngineRequestsTest, AsynchronousRequestsTheScanManagerCannotTakeAreAnsweredOnce) {
   DeliveryCollector collector(4);
-  IJzScanInfo stream{};
-  stream.kind = JZ_SCAN_STREAM;
-  IJzScanInfo unknown{};
-  unknown.kind = 11;
-  IJzScanInfo huge{};
-  huge.kind = JZ_SCAN_BUFFER;
-  huge.target.buffer = buffer_;
-  huge.length = 1ull << 33;
+  RefusedRequests refused(buffer_, 1ull << 33);
   engine_->ASyncScan(nullptr, DeliverResult, &collector);
-  engine_->ASyncScan(&stream, DeliverResult, &collector);
-  engine_->ASyncScan(&unknown, DeliverResult, &collector);
-  engine_->ASyncScan(&huge, DeliverResult, &collector);
+  engine_->ASyncScan(&refused.stream, DeliverResult, &collector);
+  engine_->ASyncScan(&refused.unknown, DeliverResult, &collector);
+  engine_->ASyncScan(&refused.huge, DeliverResult, &collector);
   ASSERT_TRUE(collector.Wait());
 
   std::vector<testing_support::Delivered> answers = collector.All();
@@ -144,20 +152,13 @@ TEST_F(ScanEngineRequestsTest, AsynchronousRequestsTheScanManagerCannotTakeAreAn
 // The asynchronous requests an object answers itself: a null buffer, a null request, the
 // stream kind, an unknown kind and a length of 4 GiB. Answers how many were answered.
 size_t MakeSelfAnsweredRequests(CJzScanEngineImpl* engine, const void* buffer) {
-  IJzScanInfo stream{};
-  stream.kind = JZ_SCAN_STREAM;
-  IJzScanInfo unknown{};
-  unknown.kind = 11;
-  IJzScanInfo huge{};
-  huge.kind = JZ_SCAN_BUFFER;
-  huge.target.buffer = buffer;
-  huge.length = 1ull << 32;
+  RefusedRequests refused(buffer, 1ull << 32);
   DeliveryCollector collector(5);
   engine->ASyncScanMem(nullptr, 7, nullptr, DeliverResult, &collector);
   engine->ASyncScan(nullptr, DeliverResult, &collector);
-  engine->ASyncScan(&stream, DeliverResult, &collector);
-  engine->ASyncScan(&unknown, DeliverResult, &collector);
-  engine->ASyncScan(&huge, DeliverResult, &collector);
+  engine->ASyncScan(&refused.stream, DeliverResult, &collector);
+  engine->ASyncScan(&refused.unknown, DeliverResult, &collector);
+  engine->ASyncScan(&refused.huge, DeliverResult, &collector);
   EXPECT_TRUE(collector.Wait());
   return collector.All().size();
 }
