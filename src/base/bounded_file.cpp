@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "base/logger.h"
 #include "base/os_calls.h"
 
 namespace Base {
@@ -64,11 +63,6 @@ CBoundedRead CheckBoundedFile(const char* path, uint64_t limit) {
   const int64_t size = file.Size();
   if (size < 0) return CBoundedRead::kUnreadable;
   return uint64_t(size) > limit ? CBoundedRead::kTooLarge : CBoundedRead::kRead;
-}
-
-void LogFileTooLarge(const std::wstring& path, uint64_t limit) {
-  CLogStream<LOG_ERROR>() << L"file[" << path << L"] is larger than "
-                          << static_cast<unsigned long long>(limit) << L" bytes, not read\n";
 }
 
 }  // namespace Base

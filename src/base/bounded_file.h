@@ -25,9 +25,6 @@ CBoundedRead ReadBoundedFile(const char* path, size_t limit, std::string& conten
 // bytes; nothing of it is read.
 CBoundedRead CheckBoundedFile(const char* path, uint64_t limit);
 
-// The level-35 line for a file refused as larger than `limit` bytes.
-void LogFileTooLarge(const std::wstring& path, uint64_t limit);
-
 }  // namespace Base
 
 #endif  // BASE_BOUNDED_FILE_H_

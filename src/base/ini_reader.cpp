@@ -2,6 +2,7 @@
 
 #include "base/bounded_file.h"
 #include "base/logger.h"
+#include "base/oversized_file_log.h"
 #include "hullapi/hullapi_string.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "base/bounded_file.h"
 #include "base/module_object.h"
+#include "base/oversized_file_log.h"
 #include "base/xml_accessors.h"
 #include "hullapi/hullapi_string.h"
 
