@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "base/single_instance.h"
+#include "base/object/single_instance.h"
 #include "fuzz_scan_engine.h"
 #include "fuzz_sdk_root.h"
 #include "jzsdk/jzsdk.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/conf_helper.h"
-#include "base/single_instance.h"
+#include "base/object/single_instance.h"
 #include "fuzz_scan_engine.h"
 #include "fuzz_sdk_root.h"
 #include "scan/file_type_judge.h"

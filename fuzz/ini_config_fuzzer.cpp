@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/conf_helper.h"
-#include "base/single_instance.h"
+#include "base/object/single_instance.h"
 #include "fuzz_sdk_root.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "api/jz_file_recognition_impl.h"
-#include "base/single_instance.h"
+#include "base/object/single_instance.h"
 #include "scan/control_state.h"
 #include "scan/jz_scan_mgr.h"
 #include "scan/scan_result_helper.h"

@@ -4,7 +4,7 @@
 
 #include "api/jz_scan_engine_impl.h"
 #include "base/conf_helper.h"
-#include "base/single_instance.h"
+#include "base/object/single_instance.h"
 #include "hullapi/hullapi_string.h"
 
 CScanPipelineShare& CScanPipelineShare::Instance() {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "base/nrx_object_impl.h"
+#include "base/object/nrx_object_impl.h"
 #include "nrx_file.h"
 
 // Wraps INrxFile of "module.base", made on first use, and its INrxFileControl, queried

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "base/module_object.h"
-#include "base/nrx_smart_ptr.h"
+#include "base/object/nrx_smart_ptr.h"
 #include "nrx_base.h"
 
 // libhullbase.so, opened by absolute path, and its started runtime.

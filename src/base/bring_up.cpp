@@ -6,8 +6,8 @@
 #include <new>
 
 #include "base/base_bootstrap.h"
-#include "base/destroy_registry.h"
 #include "base/library_handles.h"
+#include "base/object/destroy_registry.h"
 #include "base/os_calls.h"
 #include "base/process_statics.h"
 #include "base/sdk_paths.h"

@@ -3,8 +3,8 @@
 #define BASE_COMMON_BUNDLE_H_
 
 #include "base/bundle_store.h"
-#include "base/nrx_object_impl.h"
-#include "base/nrx_smart_ptr.h"
+#include "base/object/nrx_object_impl.h"
+#include "base/object/nrx_smart_ptr.h"
 #include "jz_bundle.h"
 
 // IASBundle over a CASBundleImpl, created with new and deleted on its last release. The

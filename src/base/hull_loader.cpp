@@ -2,8 +2,8 @@
 
 #include "base/bring_up.h"
 #include "base/library_handles.h"
+#include "base/object/single_instance.h"
 #include "base/sdk_paths.h"
-#include "base/single_instance.h"
 
 namespace Base {
 namespace {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/nrx_smart_ptr.h"
+#include "base/object/nrx_smart_ptr.h"
 #include "nrx_task.h"
 
 // Runs posted tasks on its workers in the order they were posted, one task per worker at a

@@ -7,7 +7,7 @@
 
 #include "base/bounded_file.h"
 #include "base/module_object.h"
-#include "base/single_instance.h"
+#include "base/object/single_instance.h"
 #include "hullapi/hullapi_string.h"
 #include "nrx_base.h"
 

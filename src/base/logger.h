@@ -12,7 +12,7 @@
 #include <thread>
 #include <type_traits>
 
-#include "base/nrx_smart_ptr.h"
+#include "base/object/nrx_smart_ptr.h"
 #include "base/smart_stream.h"
 #include "nrx_log.h"
 

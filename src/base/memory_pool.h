@@ -10,8 +10,8 @@
 #include <new>
 #include <utility>
 
-#include "base/nrx_object_impl.h"
-#include "base/single_instance.h"
+#include "base/object/nrx_object_impl.h"
+#include "base/object/single_instance.h"
 #include "nrx_base.h"
 
 namespace NrxBase {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "base/nrx_object_impl.h"
+#include "base/object/nrx_object_impl.h"
 #include "nrx_object.h"
 
 namespace NrxBase {

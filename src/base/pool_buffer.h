@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "base/nrx_object_impl.h"
+#include "base/object/nrx_object_impl.h"
 
 // Owns `size` bytes from the memory pool, uninitialised; the pointer is null when the
 // pool gives nothing. The bytes return to the pool on destruction.

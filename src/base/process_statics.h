@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "base/destroy_registry.h"
 #include "base/library_handles.h"
+#include "base/object/destroy_registry.h"
 
 class CBaseBootstrap;
 

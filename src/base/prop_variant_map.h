@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "base/nrx_object_impl.h"
+#include "base/object/nrx_object_impl.h"
 #include "jz_stream.h"
 
 // Ordered map from property id to typed value. Text and byte-block values are kept as

@@ -1,7 +1,7 @@
 #include "base/public_helper.h"
 
 #include "base/library_handles.h"
-#include "base/single_instance.h"
+#include "base/object/single_instance.h"
 
 namespace {
 

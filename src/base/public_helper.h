@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/module_object.h"
-#include "base/nrx_smart_ptr.h"
+#include "base/object/nrx_smart_ptr.h"
 #include "nrx_base.h"
 
 class CPublicHelper {

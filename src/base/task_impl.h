@@ -3,7 +3,7 @@
 #define BASE_TASK_IMPL_H_
 
 #include "base/memory_pool.h"
-#include "base/nrx_object_impl.h"
+#include "base/object/nrx_object_impl.h"
 #include "nrx_task.h"
 
 namespace NrxBase {

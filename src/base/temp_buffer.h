@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/nrx_object_impl.h"
+#include "base/object/nrx_object_impl.h"
 
 inline void* TempBufferAlloc(size_t bytes) { return std::malloc(bytes); }
 inline void TempBufferFree(void* block) { std::free(block); }

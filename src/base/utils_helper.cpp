@@ -1,8 +1,8 @@
 #include "base/utils_helper.h"
 
 #include "base/library_handles.h"
+#include "base/object/single_instance.h"
 #include "base/sdk_paths.h"
-#include "base/single_instance.h"
 
 namespace NrxBase {
 namespace {

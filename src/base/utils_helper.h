@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include "base/nrx_smart_ptr.h"
+#include "base/object/nrx_smart_ptr.h"
 #include "nrx_base.h"
 
 namespace NrxBase {

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "base/nrx_smart_ptr.h"
+#include "base/object/nrx_smart_ptr.h"
 #include "nrx_xml.h"
 
 _nrx_smart_ptr_t<INrxXmlNodeList> GetXmlChildNodes(INrxXmlDocument* document);

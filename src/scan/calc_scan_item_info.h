@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "base/nrx_smart_ptr.h"
+#include "base/object/nrx_smart_ptr.h"
 #include "jz_bundle.h"
 #include "nrx_base.h"
 #include "nrx_hash.h"

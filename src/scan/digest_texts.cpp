@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "base/nrx_smart_ptr.h"
+#include "base/object/nrx_smart_ptr.h"
 #include "jz_item_keys.h"
 
 namespace {

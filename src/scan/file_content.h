@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/memory_pool.h"
-#include "base/nrx_object_impl.h"
+#include "base/object/nrx_object_impl.h"
 #include "jz_scan_item.h"
 #include "jz_stream.h"
 

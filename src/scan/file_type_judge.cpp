@@ -8,8 +8,8 @@
 #include "base/bring_up.h"
 #include "base/common_helpers.h"
 #include "base/logger.h"
+#include "base/object/single_instance.h"
 #include "base/public_helper.h"
-#include "base/single_instance.h"
 #include "base/xml_accessors.h"
 #include "scan/setting_cfg.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "base/nrx_smart_ptr.h"
+#include "base/object/nrx_smart_ptr.h"
 #include "jz_scan_item.h"
 #include "jzsdk/jzsdk.h"
 #include "nrx_task.h"

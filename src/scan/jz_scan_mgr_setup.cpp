@@ -12,7 +12,7 @@
 #include "base/logger.h"
 #include "base/memory_pool.h"
 #include "base/module_object.h"
-#include "base/single_instance.h"
+#include "base/object/single_instance.h"
 #include "base/task_limiter.h"
 #include "base/teardown_stops.h"
 #include "base/xml_accessors.h"

@@ -2,7 +2,7 @@
 #ifndef SCAN_LOAD_XML_ROOT_H_
 #define SCAN_LOAD_XML_ROOT_H_
 
-#include "base/nrx_smart_ptr.h"
+#include "base/object/nrx_smart_ptr.h"
 #include "nrx_xml.h"
 
 // The root element of the file at `path` when its tag name is exactly `root_name`;

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/nrx_smart_ptr.h"
+#include "base/object/nrx_smart_ptr.h"
 #include "jz_scan_item.h"
 #include "nrx_task.h"
 #include "scan/observed_task.h"

@@ -4,7 +4,7 @@
 #define SCAN_OBSERVED_TASK_H_
 
 #include "base/memory_pool.h"
-#include "base/nrx_object_impl.h"
+#include "base/object/nrx_object_impl.h"
 #include "nrx_task.h"
 
 // Base of a task class T that lives in a block of the memory pool and reports its end to the

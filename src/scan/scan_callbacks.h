@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "base/nrx_smart_ptr.h"
+#include "base/object/nrx_smart_ptr.h"
 #include "jz_scan_item.h"
 
 class IHandleCallBack;

@@ -7,7 +7,7 @@
 #include "base/bundle_copy.h"
 #include "base/common_bundle.h"
 #include "base/conf_helper.h"
-#include "base/single_instance.h"
+#include "base/object/single_instance.h"
 #include "jz_item_keys.h"
 #include "jzsdk/jzsdk.h"
 

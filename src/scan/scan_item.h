@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/memory_pool.h"
-#include "base/nrx_object_impl.h"
-#include "base/nrx_smart_ptr.h"
+#include "base/object/nrx_object_impl.h"
+#include "base/object/nrx_smart_ptr.h"
 #include "jz_scan_item.h"
 #include "scan/scan_callbacks.h"
 

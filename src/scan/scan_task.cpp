@@ -3,7 +3,7 @@
 #include "base/bundle_accessors.h"
 #include "base/conf_helper.h"
 #include "base/logger.h"
-#include "base/single_instance.h"
+#include "base/object/single_instance.h"
 #include "jz_item_keys.h"
 #include "scan/calc_scan_item_info.h"
 #include "scan/control_state.h"

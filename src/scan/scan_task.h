@@ -3,7 +3,7 @@
 #ifndef SCAN_SCAN_TASK_H_
 #define SCAN_SCAN_TASK_H_
 
-#include "base/nrx_smart_ptr.h"
+#include "base/object/nrx_smart_ptr.h"
 #include "jz_scan_item.h"
 #include "nrx_task.h"
 #include "scan/observed_task.h"

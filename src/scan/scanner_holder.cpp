@@ -5,7 +5,7 @@
 
 #include "base/bundle_accessors.h"
 #include "base/logger.h"
-#include "base/nrx_smart_ptr.h"
+#include "base/object/nrx_smart_ptr.h"
 #include "hullapi/hullapi_string.h"
 #include "jz_item_keys.h"
 

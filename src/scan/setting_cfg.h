@@ -2,7 +2,7 @@
 #ifndef SCAN_SETTING_CFG_H_
 #define SCAN_SETTING_CFG_H_
 
-#include "base/nrx_smart_ptr.h"
+#include "base/object/nrx_smart_ptr.h"
 #include "nrx_xml.h"
 
 // Process-wide (Base::single_instance<CJzSettingCfg>) holder of the profile's sections.

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "base/nrx_smart_ptr.h"
+#include "base/object/nrx_smart_ptr.h"
 #include "nrx_task.h"
 #include "scan/wake_semaphore.h"
 

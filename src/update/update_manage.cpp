@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "base/conf_helper.h"
-#include "base/single_instance.h"
+#include "base/object/single_instance.h"
 #include "update/update_handle_exec.h"
 #include "update/update_handle_self.h"
 

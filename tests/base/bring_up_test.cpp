@@ -8,9 +8,9 @@
 
 #include "base/hull_loader.h"
 #include "base/module_object.h"
+#include "base/object/single_instance.h"
 #include "base/public_helper.h"
 #include "base/sdk_paths.h"
-#include "base/single_instance.h"
 #include "standin_access.h"
 
 namespace {

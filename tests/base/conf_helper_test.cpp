@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/single_instance.h"
+#include "base/object/single_instance.h"
 #include "base_library_suite.h"
 #include "temp_sdk_root.h"
 

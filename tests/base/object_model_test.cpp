@@ -1,5 +1,5 @@
 // Creation, counting and interface queries of the library's own objects.
-#include "base/nrx_object_impl.h"
+#include "base/object/nrx_object_impl.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Process-wide singletons: one creation under concurrency, newest-first destruction,
 // throwing constructors and re-creation after a teardown.
-#include "base/single_instance.h"
+#include "base/object/single_instance.h"
 
 #include <gtest/gtest.h>
 

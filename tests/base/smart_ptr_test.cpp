@@ -1,5 +1,5 @@
 // The smart pointer's reference ordering, against an interface that journals its calls.
-#include "base/nrx_smart_ptr.h"
+#include "base/object/nrx_smart_ptr.h"
 
 #include <gtest/gtest.h>
 

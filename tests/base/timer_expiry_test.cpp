@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "base/conf_helper.h"
-#include "base/single_instance.h"
+#include "base/object/single_instance.h"
 #include "base/timer.h"
 #include "test_latch.h"
 #include "update/update_manage.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "base/nrx_object_impl.h"
+#include "base/object/nrx_object_impl.h"
 #include "jz_scan_item.h"
 
 namespace engine_test {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "base/nrx_smart_ptr.h"
+#include "base/object/nrx_smart_ptr.h"
 #include "engine_fakes.h"
 #include "fake_scan_item.h"
 #include "jz_scanner.h"

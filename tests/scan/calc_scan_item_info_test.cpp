@@ -13,7 +13,7 @@
 
 #include "base/bundle_accessors.h"
 #include "base/common_bundle.h"
-#include "base/single_instance.h"
+#include "base/object/single_instance.h"
 #include "jz_item_keys.h"
 #include "log_capture.h"
 #include "temp_sdk_root.h"

@@ -14,7 +14,7 @@
 #include <tuple>
 #include <vector>
 
-#include "base/single_instance.h"
+#include "base/object/single_instance.h"
 #include "log_capture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "base/bundle_accessors.h"
 #include "base/common_bundle.h"
 #include "base/conf_helper.h"
-#include "base/single_instance.h"
+#include "base/object/single_instance.h"
 #include "pool_fixture.h"
 #include "scan/file_content.h"
 #include "scan/scan_item.h"

@@ -18,7 +18,7 @@
 
 #include "base/bring_up.h"
 #include "base/conf_helper.h"
-#include "base/single_instance.h"
+#include "base/object/single_instance.h"
 #include "jzsdk/jzsdk.h"
 #include "scan/jz_scan_mgr.h"
 #include "standin_access.h"

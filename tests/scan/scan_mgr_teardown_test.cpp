@@ -8,8 +8,8 @@
 #include <string>
 
 #include "api/answer_threads.h"
-#include "base/destroy_registry.h"
 #include "base/memory_pool.h"
+#include "base/object/destroy_registry.h"
 #include "scan/control_state.h"
 #include "scan/scan_result_helper.h"
 #include "scan_mgr_fixture.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "base/single_instance.h"
+#include "base/object/single_instance.h"
 #include "base/xml_accessors.h"
 #include "log_capture.h"
 #include "special_files.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/common_bundle.h"
-#include "base/nrx_object_impl.h"
-#include "base/nrx_smart_ptr.h"
+#include "base/object/nrx_object_impl.h"
+#include "base/object/nrx_smart_ptr.h"
 #include "jz_scan_item.h"
 
 namespace testing_support {

@@ -1,13 +1,13 @@
 // Base classes and creators of the library's own COM-like objects.
-#ifndef BASE_NRX_OBJECT_IMPL_H_
-#define BASE_NRX_OBJECT_IMPL_H_
+#ifndef BASE_OBJECT_NRX_OBJECT_IMPL_H_
+#define BASE_OBJECT_NRX_OBJECT_IMPL_H_
 
 #include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <utility>
 
-#include "base/nrx_smart_ptr.h"
+#include "base/object/nrx_smart_ptr.h"
 #include "nrx_object.h"
 
 namespace Base {
@@ -143,4 +143,4 @@ HRESULT MakeObject(_nrx_smart_ptr_t<I>& out, Args&&... args) {
 
 using Base::MakeObject;
 
-#endif  // BASE_NRX_OBJECT_IMPL_H_
+#endif  // BASE_OBJECT_NRX_OBJECT_IMPL_H_

@@ -1,12 +1,12 @@
 // Lazily created process-wide objects and the registry that destroys them.
-#ifndef BASE_SINGLE_INSTANCE_H_
-#define BASE_SINGLE_INSTANCE_H_
+#ifndef BASE_OBJECT_SINGLE_INSTANCE_H_
+#define BASE_OBJECT_SINGLE_INSTANCE_H_
 
 #include <atomic>
 #include <new>
 #include <utility>
 
-#include "base/spin_lock.h"
+#include "base/object/spin_lock.h"
 
 namespace Base {
 
@@ -94,4 +94,4 @@ class single_instance : public DestroyInstanceBase {
 
 }  // namespace Base
 
-#endif  // BASE_SINGLE_INSTANCE_H_
+#endif  // BASE_OBJECT_SINGLE_INSTANCE_H_

@@ -1,12 +1,12 @@
 // The process-wide registry of singleton holders.
-#ifndef BASE_DESTROY_REGISTRY_H_
-#define BASE_DESTROY_REGISTRY_H_
+#ifndef BASE_OBJECT_DESTROY_REGISTRY_H_
+#define BASE_OBJECT_DESTROY_REGISTRY_H_
 
 #include <atomic>
 #include <memory>
 #include <vector>
 
-#include "base/single_instance.h"
+#include "base/object/single_instance.h"
 
 namespace Base {
 
@@ -45,4 +45,4 @@ void EndTeardown();
 
 }  // namespace Base
 
-#endif  // BASE_DESTROY_REGISTRY_H_
+#endif  // BASE_OBJECT_DESTROY_REGISTRY_H_

@@ -1,6 +1,6 @@
 // The interface smart pointer every component keeps and passes interfaces with.
-#ifndef BASE_NRX_SMART_PTR_H_
-#define BASE_NRX_SMART_PTR_H_
+#ifndef BASE_OBJECT_NRX_SMART_PTR_H_
+#define BASE_OBJECT_NRX_SMART_PTR_H_
 
 #include <cstddef>
 #include <type_traits>
@@ -142,4 +142,4 @@ bool operator!=(std::nullptr_t, const _nrx_smart_ptr_t<I>& pointer) noexcept {
   return pointer != nullptr;
 }
 
-#endif  // BASE_NRX_SMART_PTR_H_
+#endif  // BASE_OBJECT_NRX_SMART_PTR_H_

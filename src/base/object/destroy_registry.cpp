@@ -1,9 +1,9 @@
-#include "base/destroy_registry.h"
+#include "base/object/destroy_registry.h"
 
 #include <new>
 #include <utility>
 
-#include "base/spin_lock.h"
+#include "base/object/spin_lock.h"
 
 namespace Base {
 namespace {

@@ -1,6 +1,6 @@
 // Scoped busy-wait lock over a one-byte atomic flag.
-#ifndef BASE_SPIN_LOCK_H_
-#define BASE_SPIN_LOCK_H_
+#ifndef BASE_OBJECT_SPIN_LOCK_H_
+#define BASE_OBJECT_SPIN_LOCK_H_
 
 #include <atomic>
 
@@ -28,4 +28,4 @@ class CAutoSpinLock {
 
 }  // namespace Base
 
-#endif  // BASE_SPIN_LOCK_H_
+#endif  // BASE_OBJECT_SPIN_LOCK_H_
