@@ -11,7 +11,7 @@
 #include "base/bring_up.h"
 #include "base/common_bundle.h"
 #include "base/module_object.h"
-#include "base/os_calls.h"
+#include "base/system/os_calls.h"
 #include "base/xml_accessors.h"
 #include "bench_buffer.h"
 #include "engine_fakes.h"

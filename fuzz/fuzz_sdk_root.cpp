@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "base/bring_up.h"
-#include "base/os_calls.h"
+#include "base/system/os_calls.h"
 
 namespace fuzzing {
 

@@ -8,9 +8,9 @@
 #include "base/base_bootstrap.h"
 #include "base/library_handles.h"
 #include "base/object/destroy_registry.h"
-#include "base/os_calls.h"
 #include "base/process_statics.h"
 #include "base/sdk_paths.h"
+#include "base/system/os_calls.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "base/ini_reader.h"
 
-#include "base/bounded_file.h"
 #include "base/logger.h"
 #include "base/oversized_file_log.h"
+#include "base/system/bounded_file.h"
 #include "hullapi/hullapi_string.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <mutex>
 #include <sstream>
 
-#include "base/bounded_file.h"
 #include "base/module_object.h"
 #include "base/object/single_instance.h"
+#include "base/system/bounded_file.h"
 #include "hullapi/hullapi_string.h"
 #include "nrx_base.h"
 

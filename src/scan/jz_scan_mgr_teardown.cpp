@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "api/answer_threads.h"
-#include "base/bounded_run.h"
 #include "base/local_thread_pool.h"
 #include "base/object/single_instance.h"
+#include "base/system/bounded_run.h"
 #include "base/task_limiter.h"
 #include "scan/jz_scan_mgr.h"
 #include "scan/task_monitor.h"

@@ -2,9 +2,9 @@
 
 #include <cwchar>
 
-#include "base/bounded_file.h"
 #include "base/module_object.h"
 #include "base/oversized_file_log.h"
+#include "base/system/bounded_file.h"
 #include "base/xml_accessors.h"
 #include "hullapi/hullapi_string.h"
 

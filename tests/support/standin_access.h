@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "base/os_calls.h"
+#include "base/system/os_calls.h"
 #include "standin_hooks.h"
 
 namespace testing_support {

@@ -1,4 +1,4 @@
-#include "base/bounded_file.h"
+#include "base/system/bounded_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "base/os_calls.h"
+#include "base/system/os_calls.h"
 
 namespace Base {
 namespace {

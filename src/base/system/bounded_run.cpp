@@ -1,4 +1,4 @@
-#include "base/bounded_run.h"
+#include "base/system/bounded_run.h"
 
 #include <condition_variable>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "base/os_calls.h"
+#include "base/system/os_calls.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 // Reading the installation's and the host's configuration files: regular files only, and
 // never more of them than a limit.
-#ifndef BASE_BOUNDED_FILE_H_
-#define BASE_BOUNDED_FILE_H_
+#ifndef BASE_SYSTEM_BOUNDED_FILE_H_
+#define BASE_SYSTEM_BOUNDED_FILE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -27,4 +27,4 @@ CBoundedRead CheckBoundedFile(const char* path, uint64_t limit);
 
 }  // namespace Base
 
-#endif  // BASE_BOUNDED_FILE_H_
+#endif  // BASE_SYSTEM_BOUNDED_FILE_H_

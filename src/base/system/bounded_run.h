@@ -1,6 +1,6 @@
 // Running a step that may block, waiting for it only so long.
-#ifndef BASE_BOUNDED_RUN_H_
-#define BASE_BOUNDED_RUN_H_
+#ifndef BASE_SYSTEM_BOUNDED_RUN_H_
+#define BASE_SYSTEM_BOUNDED_RUN_H_
 
 #include <chrono>
 #include <functional>
@@ -15,4 +15,4 @@ bool RunWithin(std::chrono::milliseconds limit, std::function<void()> step) noex
 
 }  // namespace Base
 
-#endif  // BASE_BOUNDED_RUN_H_
+#endif  // BASE_SYSTEM_BOUNDED_RUN_H_

@@ -1,6 +1,6 @@
 // The operating-system calls of the runtime that a test may need to replace.
-#ifndef BASE_OS_CALLS_H_
-#define BASE_OS_CALLS_H_
+#ifndef BASE_SYSTEM_OS_CALLS_H_
+#define BASE_SYSTEM_OS_CALLS_H_
 
 #include <string>
 
@@ -22,4 +22,4 @@ COsCalls& OsCalls();
 
 }  // namespace Base
 
-#endif  // BASE_OS_CALLS_H_
+#endif  // BASE_SYSTEM_OS_CALLS_H_
