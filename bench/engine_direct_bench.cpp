@@ -8,9 +8,9 @@
 #include <fstream>
 #include <string>
 
-#include "base/bring_up.h"
 #include "base/common_bundle.h"
-#include "base/module_object.h"
+#include "base/loader/bring_up.h"
+#include "base/loader/module_object.h"
 #include "base/system/os_calls.h"
 #include "base/xml_accessors.h"
 #include "bench_buffer.h"

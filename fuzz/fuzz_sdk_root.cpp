@@ -9,7 +9,7 @@
 #include <iterator>
 #include <system_error>
 
-#include "base/bring_up.h"
+#include "base/loader/bring_up.h"
 #include "base/system/os_calls.h"
 
 namespace fuzzing {

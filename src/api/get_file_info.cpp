@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "base/hull_loader.h"
-#include "base/module_object.h"
+#include "base/loader/hull_loader.h"
+#include "base/loader/module_object.h"
+#include "base/loader/public_helper.h"
 #include "base/object/nrx_smart_ptr.h"
 #include "base/object/single_instance.h"
-#include "base/public_helper.h"
 #include "base/stream_by_bapi.h"
 #include "hullapi/hullapi_string.h"
 #include "nrx_base.h"

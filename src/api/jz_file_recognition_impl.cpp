@@ -3,7 +3,7 @@
 #include <string>
 
 #include "api/get_file_info.h"
-#include "base/bring_up.h"
+#include "base/loader/bring_up.h"
 #include "base/logger.h"
 #include "hullapi/hullapi_string.h"
 

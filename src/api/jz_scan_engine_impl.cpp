@@ -9,7 +9,7 @@
 #include "api/answer_threads.h"
 #include "api/error_code_string.h"
 #include "api/scan_pipeline_share.h"
-#include "base/bring_up.h"
+#include "base/loader/bring_up.h"
 #include "base/logger.h"
 
 namespace {

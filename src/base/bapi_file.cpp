@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "base/module_object.h"
+#include "base/loader/module_object.h"
 #include "nrx_base.h"
 
 CBapiFile::~CBapiFile() {

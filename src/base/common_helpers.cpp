@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "base/bundle_accessors.h"
-#include "base/module_object.h"
-#include "base/utils_helper.h"
+#include "base/loader/module_object.h"
+#include "base/loader/utils_helper.h"
 #include "hullapi/hullapi_string.h"
 #include "jz_item_keys.h"
 

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <sstream>
 
-#include "base/module_object.h"
+#include "base/loader/module_object.h"
 #include "base/object/single_instance.h"
 #include "base/system/bounded_file.h"
 #include "hullapi/hullapi_string.h"

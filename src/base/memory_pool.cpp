@@ -1,6 +1,6 @@
 #include "base/memory_pool.h"
 
-#include "base/module_object.h"
+#include "base/loader/module_object.h"
 
 namespace NrxBase {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <climits>
 
+#include "base/loader/module_object.h"
 #include "base/logger.h"
-#include "base/module_object.h"
 #include "scan/digest_texts.h"
 
 bool JzCalcScanItemInfo::Init() {

@@ -5,11 +5,11 @@
 #include <limits>
 #include <new>
 
-#include "base/bring_up.h"
 #include "base/common_helpers.h"
+#include "base/loader/bring_up.h"
+#include "base/loader/public_helper.h"
 #include "base/logger.h"
 #include "base/object/single_instance.h"
-#include "base/public_helper.h"
 #include "base/xml_accessors.h"
 #include "scan/setting_cfg.h"
 

@@ -4,17 +4,17 @@
 #include <new>
 #include <string>
 
-#include "base/bring_up.h"
 #include "base/common_helpers.h"
 #include "base/conf_helper.h"
 #include "base/config_keys.h"
+#include "base/loader/bring_up.h"
+#include "base/loader/module_object.h"
+#include "base/loader/teardown_stops.h"
 #include "base/local_thread_pool.h"
 #include "base/logger.h"
 #include "base/memory_pool.h"
-#include "base/module_object.h"
 #include "base/object/single_instance.h"
 #include "base/task_limiter.h"
-#include "base/teardown_stops.h"
 #include "base/xml_accessors.h"
 #include "hullapi/hullapi_string.h"
 #include "jz_scanner.h"

@@ -2,7 +2,7 @@
 
 #include <cwchar>
 
-#include "base/module_object.h"
+#include "base/loader/module_object.h"
 #include "base/oversized_file_log.h"
 #include "base/system/bounded_file.h"
 #include "base/xml_accessors.h"

@@ -7,7 +7,7 @@
 #include "base/bundle_accessors.h"
 #include "base/common_bundle.h"
 #include "base/conf_helper.h"
-#include "base/module_object.h"
+#include "base/loader/module_object.h"
 #include "base/object/nrx_smart_ptr.h"
 #include "base/object/single_instance.h"
 #include "hullapi/hullapi_string.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "api/get_file_info.h"
-#include "base/bring_up.h"
+#include "base/loader/bring_up.h"
 #include "get_file_info_probe.h"
 
 namespace {

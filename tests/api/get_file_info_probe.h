@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/bring_up.h"
+#include "base/loader/bring_up.h"
 #include "get_file_info_probe_ids.h"
 #include "temp_sdk_root.h"
 

@@ -9,7 +9,7 @@
 
 #include "api/get_file_info.h"
 #include "api/jz_file_recognition_impl.h"
-#include "base/bring_up.h"
+#include "base/loader/bring_up.h"
 #include "get_file_info_probe.h"
 #include "hullapi/hullapi_string.h"
 #include "standin_access.h"

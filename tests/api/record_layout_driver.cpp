@@ -1,7 +1,7 @@
 #include "record_layout_driver.h"
 
 #include "api/scan_result_record.h"
-#include "base/bring_up.h"
+#include "base/loader/bring_up.h"
 #include "sample_result.h"
 #include "standin_access.h"
 

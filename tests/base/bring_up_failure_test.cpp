@@ -1,13 +1,13 @@
 // Bring-up attempts that fail, and what the library does before its first bring-up.
 // Per-process: the SDK root is fixed by the first attempt that names a directory.
-#include "base/bring_up.h"
+#include "base/loader/bring_up.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "base/loader/sdk_paths.h"
 #include "base/memory_pool.h"
-#include "base/sdk_paths.h"
 #include "hullapi/hullapi_string.h"
 #include "temp_sdk_root.h"
 

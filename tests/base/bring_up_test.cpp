@@ -1,16 +1,16 @@
 // Bring-up and tear-down of the base library against the stand-ins of the SDK root, with
 // the loader, module objects, special values and the helper that holds them.
-#include "base/bring_up.h"
+#include "base/loader/bring_up.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "base/hull_loader.h"
-#include "base/module_object.h"
+#include "base/loader/hull_loader.h"
+#include "base/loader/module_object.h"
+#include "base/loader/public_helper.h"
+#include "base/loader/sdk_paths.h"
 #include "base/object/single_instance.h"
-#include "base/public_helper.h"
-#include "base/sdk_paths.h"
 #include "standin_access.h"
 
 namespace {

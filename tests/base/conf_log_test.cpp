@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "base/bring_up.h"
 #include "base/ini_reader.h"
+#include "base/loader/bring_up.h"
 #include "base/sdk_config.h"
 #include "special_files.h"
 #include "temp_sdk_root.h"

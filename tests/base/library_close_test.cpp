@@ -11,8 +11,8 @@
 #include <mutex>
 #include <string>
 
-#include "base/bring_up.h"
-#include "base/hull_loader.h"
+#include "base/loader/bring_up.h"
+#include "base/loader/hull_loader.h"
 #include "hullapi/hullapi_string.h"
 #include "standin_access.h"
 

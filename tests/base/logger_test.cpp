@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "base/bring_up.h"
+#include "base/loader/bring_up.h"
 #include "special_files.h"
 #include "standin_access.h"
 #include "temp_sdk_root.h"

@@ -7,7 +7,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "base/bring_up.h"
+#include "base/loader/bring_up.h"
 #include "pool_fixture.h"
 
 namespace {

@@ -4,14 +4,14 @@
 // The stand-in "module.base" takes its directories from NRX_SDKROOTPATH whenever it makes a
 // value object, so a test that changes the variable after the bring-up controls what the
 // helper's next Init finds.
-#include "base/public_helper.h"
+#include "base/loader/public_helper.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
-#include "base/bring_up.h"
+#include "base/loader/bring_up.h"
 #include "standin_access.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "base/bundle_accessors.h"
 #include "base/common_bundle.h"
-#include "base/module_object.h"
+#include "base/loader/module_object.h"
 #include "base/stream_by_bapi.h"
 #include "base/xml_accessors.h"
 #include "jz_item_keys.h"

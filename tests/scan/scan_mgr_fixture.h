@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "base/bring_up.h"
 #include "base/conf_helper.h"
+#include "base/loader/bring_up.h"
 #include "base/object/single_instance.h"
 #include "jzsdk/jzsdk.h"
 #include "scan/jz_scan_mgr.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "base/bring_up.h"
+#include "base/loader/bring_up.h"
 #include "hullapi/hullapi_string.h"
 #include "log_capture.h"
 #include "scan_mgr_fixture.h"

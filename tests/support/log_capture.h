@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "base/bring_up.h"
+#include "base/loader/bring_up.h"
 #include "base/logger.h"
 #include "temp_sdk_root.h"
 #include "test_latch.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/bring_up.h"
+#include "base/loader/bring_up.h"
 #include "standin_access.h"
 
 namespace testing_support {

@@ -5,8 +5,8 @@
 #include <climits>
 #include <string>
 
+#include "base/loader/utils_helper.h"
 #include "base/temp_buffer.h"
-#include "base/utils_helper.h"
 #include "hullapi/Impl/string_compare.h"
 
 // The empty narrow and wide strings handed out when there is nothing to convert.

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <thread>
 
-#include "base/utils_helper.h"
+#include "base/loader/utils_helper.h"
 
 namespace hullapi {
 namespace time {

@@ -1,12 +1,12 @@
 // Process-wide holder of the base-library objects that answer file extensions and the
 // library's location.
-#ifndef BASE_PUBLIC_HELPER_H_
-#define BASE_PUBLIC_HELPER_H_
+#ifndef BASE_LOADER_PUBLIC_HELPER_H_
+#define BASE_LOADER_PUBLIC_HELPER_H_
 
 #include <mutex>
 #include <string>
 
-#include "base/module_object.h"
+#include "base/loader/module_object.h"
 #include "base/object/nrx_smart_ptr.h"
 #include "nrx_base.h"
 
@@ -49,4 +49,4 @@ class CPublicHelper {
   _nrx_smart_ptr_t<ISmartUnknown> base_module_object_;
 };
 
-#endif  // BASE_PUBLIC_HELPER_H_
+#endif  // BASE_LOADER_PUBLIC_HELPER_H_

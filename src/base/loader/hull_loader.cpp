@@ -1,9 +1,9 @@
-#include "base/hull_loader.h"
+#include "base/loader/hull_loader.h"
 
-#include "base/bring_up.h"
-#include "base/library_handles.h"
+#include "base/loader/bring_up.h"
+#include "base/loader/library_handles.h"
+#include "base/loader/sdk_paths.h"
 #include "base/object/single_instance.h"
-#include "base/sdk_paths.h"
 
 namespace Base {
 namespace {

@@ -1,10 +1,10 @@
 // The few process-wide objects built when the library is loaded.
-#ifndef BASE_PROCESS_STATICS_H_
-#define BASE_PROCESS_STATICS_H_
+#ifndef BASE_LOADER_PROCESS_STATICS_H_
+#define BASE_LOADER_PROCESS_STATICS_H_
 
 #include <memory>
 
-#include "base/library_handles.h"
+#include "base/loader/library_handles.h"
 #include "base/object/destroy_registry.h"
 
 class CBaseBootstrap;
@@ -18,4 +18,4 @@ std::unique_ptr<CBaseBootstrap>& BootstrapOwner();
 
 }  // namespace Base
 
-#endif  // BASE_PROCESS_STATICS_H_
+#endif  // BASE_LOADER_PROCESS_STATICS_H_

@@ -1,7 +1,7 @@
-#include "base/module_object.h"
+#include "base/loader/module_object.h"
 
-#include "base/hull_loader.h"
-#include "base/library_handles.h"
+#include "base/loader/hull_loader.h"
+#include "base/loader/library_handles.h"
 
 namespace NrxBase {
 bool CModuleObject::Load(const wchar_t* module_id) {

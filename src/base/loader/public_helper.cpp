@@ -1,6 +1,6 @@
-#include "base/public_helper.h"
+#include "base/loader/public_helper.h"
 
-#include "base/library_handles.h"
+#include "base/loader/library_handles.h"
 #include "base/object/single_instance.h"
 
 namespace {

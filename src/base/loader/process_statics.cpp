@@ -1,7 +1,7 @@
-#include "base/process_statics.h"
+#include "base/loader/process_statics.h"
 
-#include "base/base_bootstrap.h"
-#include "base/teardown_stops.h"
+#include "base/loader/base_bootstrap.h"
+#include "base/loader/teardown_stops.h"
 
 namespace Base {
 namespace {

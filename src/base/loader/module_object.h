@@ -1,7 +1,7 @@
 // A base-library module reached by module id (or, for the bring-up, by path), through
 // which objects of that module are created.
-#ifndef BASE_MODULE_OBJECT_H_
-#define BASE_MODULE_OBJECT_H_
+#ifndef BASE_LOADER_MODULE_OBJECT_H_
+#define BASE_LOADER_MODULE_OBJECT_H_
 
 #include <string>
 
@@ -42,4 +42,4 @@ class CModuleObject : public Base::CNonCopyable {
 
 }  // namespace NrxBase
 
-#endif  // BASE_MODULE_OBJECT_H_
+#endif  // BASE_LOADER_MODULE_OBJECT_H_

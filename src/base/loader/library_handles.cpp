@@ -1,9 +1,9 @@
-#include "base/library_handles.h"
+#include "base/loader/library_handles.h"
 
 #include <dlfcn.h>
 
-#include "base/process_statics.h"
-#include "base/sdk_paths.h"
+#include "base/loader/process_statics.h"
+#include "base/loader/sdk_paths.h"
 
 namespace Base {
 void* LoadLibraryFile(const char* path) {

@@ -1,6 +1,6 @@
 // The holder of the base library's conversion object and the requests it takes.
-#ifndef BASE_UTILS_HELPER_H_
-#define BASE_UTILS_HELPER_H_
+#ifndef BASE_LOADER_UTILS_HELPER_H_
+#define BASE_LOADER_UTILS_HELPER_H_
 
 #include <mutex>
 
@@ -46,4 +46,4 @@ bool TextToGuid(INrxUtils* utils, const wchar_t* text, int length, void* guid16)
 
 }  // namespace NrxBase
 
-#endif  // BASE_UTILS_HELPER_H_
+#endif  // BASE_LOADER_UTILS_HELPER_H_

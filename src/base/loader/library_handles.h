@@ -1,7 +1,7 @@
 // Opening libraries and finding their symbols, with the stack of handles the library
 // opened itself, which the last tear-down closes.
-#ifndef BASE_LIBRARY_HANDLES_H_
-#define BASE_LIBRARY_HANDLES_H_
+#ifndef BASE_LOADER_LIBRARY_HANDLES_H_
+#define BASE_LOADER_LIBRARY_HANDLES_H_
 
 #include <mutex>
 #include <stack>
@@ -37,4 +37,4 @@ void* DlopenAbsolute(const char* path);
 // dlclose of a non-null handle.
 void DlcloseIfOpen(void* handle);
 
-#endif  // BASE_LIBRARY_HANDLES_H_
+#endif  // BASE_LOADER_LIBRARY_HANDLES_H_

@@ -1,15 +1,15 @@
-#include "base/bring_up.h"
+#include "base/loader/bring_up.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <new>
 
-#include "base/base_bootstrap.h"
-#include "base/library_handles.h"
+#include "base/loader/base_bootstrap.h"
+#include "base/loader/library_handles.h"
+#include "base/loader/process_statics.h"
+#include "base/loader/sdk_paths.h"
 #include "base/object/destroy_registry.h"
-#include "base/process_statics.h"
-#include "base/sdk_paths.h"
 #include "base/system/os_calls.h"
 
 namespace {

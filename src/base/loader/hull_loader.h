@@ -1,6 +1,6 @@
 // The loader of the two base libraries and of the base library's module loader.
-#ifndef BASE_HULL_LOADER_H_
-#define BASE_HULL_LOADER_H_
+#ifndef BASE_LOADER_HULL_LOADER_H_
+#define BASE_LOADER_HULL_LOADER_H_
 
 #include <mutex>
 
@@ -46,4 +46,4 @@ void* GetModuleHandleByName(const wchar_t* module_id);
 
 }  // namespace Base
 
-#endif  // BASE_HULL_LOADER_H_
+#endif  // BASE_LOADER_HULL_LOADER_H_

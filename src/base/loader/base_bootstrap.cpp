@@ -1,9 +1,9 @@
-#include "base/base_bootstrap.h"
+#include "base/loader/base_bootstrap.h"
 
 #include <clocale>
 
-#include "base/library_handles.h"
-#include "base/sdk_paths.h"
+#include "base/loader/library_handles.h"
+#include "base/loader/sdk_paths.h"
 
 bool CBaseRuntime::Load() {
   NrxBase::CModuleObject module(Base::PathJoin(Base::GetLibraryDir(), Base::kHullBaseLibraryFile),

@@ -1,7 +1,7 @@
 // The steps that end the library's worker threads before the exit-time or unload teardown
 // destroys what they use.
-#ifndef BASE_TEARDOWN_STOPS_H_
-#define BASE_TEARDOWN_STOPS_H_
+#ifndef BASE_LOADER_TEARDOWN_STOPS_H_
+#define BASE_LOADER_TEARDOWN_STOPS_H_
 
 namespace Base {
 
@@ -28,4 +28,4 @@ bool RunTeardownStops() noexcept;
 
 }  // namespace Base
 
-#endif  // BASE_TEARDOWN_STOPS_H_
+#endif  // BASE_LOADER_TEARDOWN_STOPS_H_

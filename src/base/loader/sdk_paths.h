@@ -1,6 +1,6 @@
 // The SDK root directory and path joining.
-#ifndef BASE_SDK_PATHS_H_
-#define BASE_SDK_PATHS_H_
+#ifndef BASE_LOADER_SDK_PATHS_H_
+#define BASE_LOADER_SDK_PATHS_H_
 
 #include <string>
 
@@ -27,4 +27,4 @@ bool IsAbsolutePath(const char* path);
 
 }  // namespace Base
 
-#endif  // BASE_SDK_PATHS_H_
+#endif  // BASE_LOADER_SDK_PATHS_H_

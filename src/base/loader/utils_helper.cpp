@@ -1,8 +1,8 @@
-#include "base/utils_helper.h"
+#include "base/loader/utils_helper.h"
 
-#include "base/library_handles.h"
+#include "base/loader/library_handles.h"
+#include "base/loader/sdk_paths.h"
 #include "base/object/single_instance.h"
-#include "base/sdk_paths.h"
 
 namespace NrxBase {
 namespace {

@@ -1,4 +1,4 @@
-#include "base/sdk_paths.h"
+#include "base/loader/sdk_paths.h"
 
 #include <mutex>
 

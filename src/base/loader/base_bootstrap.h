@@ -1,11 +1,11 @@
 // The base runtime held while the library is up.
-#ifndef BASE_BASE_BOOTSTRAP_H_
-#define BASE_BASE_BOOTSTRAP_H_
+#ifndef BASE_LOADER_BASE_BOOTSTRAP_H_
+#define BASE_LOADER_BASE_BOOTSTRAP_H_
 
 #include <cstdint>
 #include <memory>
 
-#include "base/module_object.h"
+#include "base/loader/module_object.h"
 #include "base/object/nrx_smart_ptr.h"
 #include "nrx_base.h"
 
@@ -45,4 +45,4 @@ class CBaseBootstrap {
   _nrx_smart_ptr_t<INrxStartup> startup_;
 };
 
-#endif  // BASE_BASE_BOOTSTRAP_H_
+#endif  // BASE_LOADER_BASE_BOOTSTRAP_H_

@@ -1,4 +1,4 @@
-#include "base/teardown_stops.h"
+#include "base/loader/teardown_stops.h"
 
 #include <atomic>
 #include <cstddef>

@@ -1,6 +1,6 @@
 // Reference-counted bring-up and tear-down of the base library.
-#ifndef BASE_BRING_UP_H_
-#define BASE_BRING_UP_H_
+#ifndef BASE_LOADER_BRING_UP_H_
+#define BASE_LOADER_BRING_UP_H_
 
 #include <string>
 
@@ -31,4 +31,4 @@ const void* ModuleMarker();
 // The library's build version text.
 const char* GetBuildVersionString();
 
-#endif  // BASE_BRING_UP_H_
+#endif  // BASE_LOADER_BRING_UP_H_
