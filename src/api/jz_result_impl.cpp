@@ -3,7 +3,7 @@
 #include <new>
 #include <utility>
 
-#include "base/memory_pool.h"
+#include "base/memory/memory_pool.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "api/jz_sub_result_impl.h"
 
-#include "base/memory_pool.h"
+#include "base/memory/memory_pool.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <map>
 #include <mutex>
 
-#include "base/memory_pool.h"
+#include "base/memory/memory_pool.h"
 #include "jz_bundle.h"
 
 // Implements the fifteen bag operations of IASBundleBase (same names, same results) under

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/bapi_file.h"
-#include "base/pool_buffer.h"
+#include "base/memory/pool_buffer.h"
 #include "base/prop_variant_map.h"
 #include "jz_stream.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <map>
 
-#include "base/memory_pool.h"
+#include "base/memory/memory_pool.h"
 
 // Names (compared with strcmp, so case-sensitive) to text values. Each name and its value
 // share one pool block: the name and its NUL, a 32-bit value length, then the value and its

@@ -2,7 +2,7 @@
 #ifndef BASE_TASK_IMPL_H_
 #define BASE_TASK_IMPL_H_
 
-#include "base/memory_pool.h"
+#include "base/memory/memory_pool.h"
 #include "base/object/nrx_object_impl.h"
 #include "nrx_task.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "base/memory_pool.h"
+#include "base/memory/memory_pool.h"
 #include "base/object/nrx_object_impl.h"
 #include "jz_scan_item.h"
 #include "jz_stream.h"

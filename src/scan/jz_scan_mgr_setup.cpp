@@ -12,7 +12,7 @@
 #include "base/loader/teardown_stops.h"
 #include "base/local_thread_pool.h"
 #include "base/logger.h"
-#include "base/memory_pool.h"
+#include "base/memory/memory_pool.h"
 #include "base/object/single_instance.h"
 #include "base/task_limiter.h"
 #include "base/xml_accessors.h"

@@ -3,7 +3,7 @@
 #ifndef SCAN_OBSERVED_TASK_H_
 #define SCAN_OBSERVED_TASK_H_
 
-#include "base/memory_pool.h"
+#include "base/memory/memory_pool.h"
 #include "base/object/nrx_object_impl.h"
 #include "nrx_task.h"
 

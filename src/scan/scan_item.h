@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "base/memory_pool.h"
+#include "base/memory/memory_pool.h"
 #include "base/object/nrx_object_impl.h"
 #include "base/object/nrx_smart_ptr.h"
 #include "jz_scan_item.h"

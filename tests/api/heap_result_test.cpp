@@ -3,7 +3,7 @@
 
 #include "api/jz_result_impl.h"
 #include "api/scan_result_record.h"
-#include "base/memory_pool.h"
+#include "base/memory/memory_pool.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/loader/sdk_paths.h"
-#include "base/memory_pool.h"
+#include "base/memory/memory_pool.h"
 #include "hullapi/hullapi_string.h"
 #include "temp_sdk_root.h"
 

@@ -1,6 +1,6 @@
 // Pooled creation and the pool's allocator, against the stand-in pool and its fail
 // switch.
-#include "base/memory_pool.h"
+#include "base/memory/memory_pool.h"
 
 #include <gtest/gtest.h>
 

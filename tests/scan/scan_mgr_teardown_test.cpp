@@ -8,7 +8,7 @@
 #include <string>
 
 #include "api/answer_threads.h"
-#include "base/memory_pool.h"
+#include "base/memory/memory_pool.h"
 #include "base/object/destroy_registry.h"
 #include "scan/control_state.h"
 #include "scan/scan_result_helper.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/loader/utils_helper.h"
-#include "base/temp_buffer.h"
+#include "base/memory/temp_buffer.h"
 #include "hullapi/Impl/string_compare.h"
 
 // The empty narrow and wide strings handed out when there is nothing to convert.

@@ -1,6 +1,6 @@
 // Scratch buffer for conversions: up to 4096 bytes inline, larger ones on the heap.
-#ifndef BASE_TEMP_BUFFER_H_
-#define BASE_TEMP_BUFFER_H_
+#ifndef BASE_MEMORY_TEMP_BUFFER_H_
+#define BASE_MEMORY_TEMP_BUFFER_H_
 
 #include <cstddef>
 #include <cstdlib>
@@ -55,4 +55,4 @@ class CTempBuffer : public Base::CNonCopyable {
   T inline_area_[kInlineCount];
 };
 
-#endif  // BASE_TEMP_BUFFER_H_
+#endif  // BASE_MEMORY_TEMP_BUFFER_H_

@@ -1,8 +1,8 @@
-#include "base/pool_buffer.h"
+#include "base/memory/pool_buffer.h"
 
 #include <cstddef>
 
-#include "base/memory_pool.h"
+#include "base/memory/memory_pool.h"
 
 static_assert(sizeof(size_t) == sizeof(uint64_t), "a 64-bit size fits an allocation request");
 

@@ -1,6 +1,6 @@
 // A byte buffer from the memory pool.
-#ifndef BASE_POOL_BUFFER_H_
-#define BASE_POOL_BUFFER_H_
+#ifndef BASE_MEMORY_POOL_BUFFER_H_
+#define BASE_MEMORY_POOL_BUFFER_H_
 
 #include <cstdint>
 
@@ -21,4 +21,4 @@ class CPoolBuffer : public Base::CNonCopyable {
   uint64_t size_;
 };
 
-#endif  // BASE_POOL_BUFFER_H_
+#endif  // BASE_MEMORY_POOL_BUFFER_H_

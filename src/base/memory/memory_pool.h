@@ -1,7 +1,7 @@
 // The memory pool: a front over the base library's pool object, the pooled creator of
 // the object model and an allocator for standard containers.
-#ifndef BASE_MEMORY_POOL_H_
-#define BASE_MEMORY_POOL_H_
+#ifndef BASE_MEMORY_MEMORY_POOL_H_
+#define BASE_MEMORY_MEMORY_POOL_H_
 
 #include <atomic>
 #include <cstddef>
@@ -97,4 +97,4 @@ struct memory_pool_allocator {
 
 }  // namespace NrxBase
 
-#endif  // BASE_MEMORY_POOL_H_
+#endif  // BASE_MEMORY_MEMORY_POOL_H_

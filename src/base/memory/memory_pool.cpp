@@ -1,4 +1,4 @@
-#include "base/memory_pool.h"
+#include "base/memory/memory_pool.h"
 
 #include "base/loader/module_object.h"
 
