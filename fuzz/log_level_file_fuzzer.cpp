@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "base/logger.h"
+#include "base/logging/logger.h"
 #include "fuzz_sdk_root.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

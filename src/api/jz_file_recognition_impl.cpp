@@ -4,7 +4,7 @@
 
 #include "api/get_file_info.h"
 #include "base/loader/bring_up.h"
-#include "base/logger.h"
+#include "base/logging/logger.h"
 #include "hullapi/hullapi_string.h"
 
 namespace {

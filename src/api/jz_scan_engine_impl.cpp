@@ -10,7 +10,7 @@
 #include "api/error_code_string.h"
 #include "api/scan_pipeline_share.h"
 #include "base/loader/bring_up.h"
-#include "base/logger.h"
+#include "base/logging/logger.h"
 
 namespace {
 

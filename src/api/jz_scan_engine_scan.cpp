@@ -5,7 +5,7 @@
 #include "api/answer_threads.h"
 #include "api/jz_result_impl.h"
 #include "api/jz_scan_engine_impl.h"
-#include "base/logger.h"
+#include "base/logging/logger.h"
 #include "hullapi/hullapi_string.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "base/logger.h"
+#include "base/logging/logger.h"
 
 class CSdkConfig;
 

@@ -1,6 +1,6 @@
 #include "base/ini_reader.h"
 
-#include "base/logger.h"
+#include "base/logging/logger.h"
 #include "base/oversized_file_log.h"
 #include "base/system/bounded_file.h"
 #include "hullapi/hullapi_string.h"

@@ -3,7 +3,7 @@
 #include <exception>
 #include <utility>
 
-#include "base/logger.h"
+#include "base/logging/logger.h"
 #include "hullapi/hullapi_string.h"
 
 namespace {

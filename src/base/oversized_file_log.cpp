@@ -1,6 +1,6 @@
 #include "base/oversized_file_log.h"
 
-#include "base/logger.h"
+#include "base/logging/logger.h"
 
 namespace Base {
 

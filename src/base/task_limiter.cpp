@@ -1,6 +1,6 @@
 #include "base/task_limiter.h"
 
-#include "base/logger.h"
+#include "base/logging/logger.h"
 
 CTaskLimiter::CTaskLimiter(int limit) : enabled_(limit > 0), available_(limit), limit_(limit) {}
 

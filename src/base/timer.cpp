@@ -6,7 +6,7 @@
 #include <boost/date_time/posix_time/posix_time_types.hpp>
 #include <utility>
 
-#include "base/logger.h"
+#include "base/logging/logger.h"
 #include "hullapi/hullapi_string.h"
 #include "update/update_manage.h"
 

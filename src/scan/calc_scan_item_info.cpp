@@ -3,7 +3,7 @@
 #include <climits>
 
 #include "base/loader/module_object.h"
-#include "base/logger.h"
+#include "base/logging/logger.h"
 #include "scan/digest_texts.h"
 
 bool JzCalcScanItemInfo::Init() {

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "base/logger.h"
+#include "base/logging/logger.h"
 #include "scan/cloud_client_seam.h"
 
 bool CControlState::Init() {

@@ -8,7 +8,7 @@
 #include "base/common_helpers.h"
 #include "base/loader/bring_up.h"
 #include "base/loader/public_helper.h"
-#include "base/logger.h"
+#include "base/logging/logger.h"
 #include "base/object/single_instance.h"
 #include "base/xml_accessors.h"
 #include "scan/setting_cfg.h"

@@ -10,7 +10,7 @@
 #include "base/common_helpers.h"
 #include "base/conf_helper.h"
 #include "base/loader/teardown_stops.h"
-#include "base/logger.h"
+#include "base/logging/logger.h"
 #include "base/object/single_instance.h"
 #include "base/post_result_task.h"
 #include "base/task_limiter.h"

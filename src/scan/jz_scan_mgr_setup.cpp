@@ -11,7 +11,7 @@
 #include "base/loader/module_object.h"
 #include "base/loader/teardown_stops.h"
 #include "base/local_thread_pool.h"
-#include "base/logger.h"
+#include "base/logging/logger.h"
 #include "base/memory/memory_pool.h"
 #include "base/object/single_instance.h"
 #include "base/task_limiter.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "api/error_code_string.h"
-#include "base/logger.h"
+#include "base/logging/logger.h"
 #include "hullapi/hullapi_string.h"
 #include "scan/scan_result_helper.h"
 

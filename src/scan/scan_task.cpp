@@ -2,7 +2,7 @@
 
 #include "base/bundle_accessors.h"
 #include "base/conf_helper.h"
-#include "base/logger.h"
+#include "base/logging/logger.h"
 #include "base/object/single_instance.h"
 #include "jz_item_keys.h"
 #include "scan/calc_scan_item_info.h"

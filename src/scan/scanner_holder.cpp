@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/bundle_accessors.h"
-#include "base/logger.h"
+#include "base/logging/logger.h"
 #include "base/object/nrx_smart_ptr.h"
 #include "hullapi/hullapi_string.h"
 #include "jz_item_keys.h"

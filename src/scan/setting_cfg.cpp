@@ -1,6 +1,6 @@
 #include "scan/setting_cfg.h"
 
-#include "base/logger.h"
+#include "base/logging/logger.h"
 #include "base/xml_accessors.h"
 #include "scan/load_xml_root.h"
 

@@ -6,7 +6,7 @@
 
 #include "base/conf_helper.h"
 #include "base/local_thread_pool.h"
-#include "base/logger.h"
+#include "base/logging/logger.h"
 #include "base/object/single_instance.h"
 #include "scan/net_scan_task.h"
 

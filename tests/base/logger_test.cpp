@@ -1,7 +1,7 @@
 // Log thresholds from "jzlog.dat" and what reaches the log object. The thresholds are
 // read once per process, so every case runs in a child process over a private SDK root.
 // A "jzlog.dat" that is no regular file is never waited on, and only its first MiB is read.
-#include "base/logger.h"
+#include "base/logging/logger.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

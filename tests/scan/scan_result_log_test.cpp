@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "base/logger.h"
+#include "base/logging/logger.h"
 #include "log_capture.h"
 #include "scan/scan_result_helper.h"
 #include "scan_result_test_support.h"

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "base/loader/bring_up.h"
-#include "base/logger.h"
+#include "base/logging/logger.h"
 #include "temp_sdk_root.h"
 #include "test_latch.h"
 

@@ -1,6 +1,6 @@
 // Wide-text stream over its own buffer, the base of every log statement.
-#ifndef BASE_SMART_STREAM_H_
-#define BASE_SMART_STREAM_H_
+#ifndef BASE_LOGGING_SMART_STREAM_H_
+#define BASE_LOGGING_SMART_STREAM_H_
 
 #include <ostream>
 #include <sstream>
@@ -31,4 +31,4 @@ class CSmartStream : public std::basic_ostream<wchar_t> {
 
 }  // namespace Base
 
-#endif  // BASE_SMART_STREAM_H_
+#endif  // BASE_LOGGING_SMART_STREAM_H_

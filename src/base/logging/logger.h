@@ -2,8 +2,8 @@
 // pieces and hands the line, in one call, to the base library's log object when the
 // statement ends. Each level has a threshold read once from "jzlog.dat" (30 until then);
 // a statement whose level is below it formats and writes nothing.
-#ifndef BASE_LOGGER_H_
-#define BASE_LOGGER_H_
+#ifndef BASE_LOGGING_LOGGER_H_
+#define BASE_LOGGING_LOGGER_H_
 
 #include <atomic>
 #include <cstdint>
@@ -12,8 +12,8 @@
 #include <thread>
 #include <type_traits>
 
+#include "base/logging/smart_stream.h"
 #include "base/object/nrx_smart_ptr.h"
-#include "base/smart_stream.h"
 #include "nrx_log.h"
 
 namespace Logger {
@@ -119,4 +119,4 @@ class GlobalStreamLogger {
   Logger::_LogLevel level_ = LOG_INFO;
 };
 
-#endif  // BASE_LOGGER_H_
+#endif  // BASE_LOGGING_LOGGER_H_

@@ -1,4 +1,4 @@
-#include "base/logger.h"
+#include "base/logging/logger.h"
 
 #include <cstdlib>
 #include <cstring>
