@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "base/conf_helper.h"
+#include "base/config/conf_helper.h"
 #include "base/object/single_instance.h"
 #include "fuzz_scan_engine.h"
 #include "fuzz_sdk_root.h"

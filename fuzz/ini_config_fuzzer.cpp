@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "base/conf_helper.h"
+#include "base/config/conf_helper.h"
 #include "base/object/single_instance.h"
 #include "fuzz_sdk_root.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "api/jz_scan_engine_impl.h"
-#include "base/conf_helper.h"
+#include "base/config/conf_helper.h"
 #include "base/object/single_instance.h"
 #include "hullapi/hullapi_string.h"
 

@@ -8,7 +8,7 @@
 #include "base/bundle_accessors.h"
 #include "base/common_bundle.h"
 #include "base/common_helpers.h"
-#include "base/conf_helper.h"
+#include "base/config/conf_helper.h"
 #include "base/loader/teardown_stops.h"
 #include "base/logging/logger.h"
 #include "base/object/single_instance.h"

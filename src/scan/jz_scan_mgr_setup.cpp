@@ -5,8 +5,8 @@
 #include <string>
 
 #include "base/common_helpers.h"
-#include "base/conf_helper.h"
-#include "base/config_keys.h"
+#include "base/config/conf_helper.h"
+#include "base/config/config_keys.h"
 #include "base/loader/bring_up.h"
 #include "base/loader/module_object.h"
 #include "base/loader/teardown_stops.h"

@@ -2,8 +2,8 @@
 
 #include <cwchar>
 
+#include "base/config/oversized_file_log.h"
 #include "base/loader/module_object.h"
-#include "base/oversized_file_log.h"
 #include "base/system/bounded_file.h"
 #include "base/xml_accessors.h"
 #include "hullapi/hullapi_string.h"

@@ -6,7 +6,7 @@
 #include "base/bundle_accessors.h"
 #include "base/bundle_copy.h"
 #include "base/common_bundle.h"
-#include "base/conf_helper.h"
+#include "base/config/conf_helper.h"
 #include "base/object/single_instance.h"
 #include "jz_item_keys.h"
 #include "jzsdk/jzsdk.h"

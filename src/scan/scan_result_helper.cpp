@@ -6,7 +6,7 @@
 #include "api/jz_sub_result_impl.h"
 #include "base/bundle_accessors.h"
 #include "base/common_bundle.h"
-#include "base/conf_helper.h"
+#include "base/config/conf_helper.h"
 #include "base/loader/module_object.h"
 #include "base/object/nrx_smart_ptr.h"
 #include "base/object/single_instance.h"

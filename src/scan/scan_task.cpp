@@ -1,7 +1,7 @@
 #include "scan/scan_task.h"
 
 #include "base/bundle_accessors.h"
-#include "base/conf_helper.h"
+#include "base/config/conf_helper.h"
 #include "base/logging/logger.h"
 #include "base/object/single_instance.h"
 #include "jz_item_keys.h"

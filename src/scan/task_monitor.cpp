@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/conf_helper.h"
+#include "base/config/conf_helper.h"
 #include "base/local_thread_pool.h"
 #include "base/logging/logger.h"
 #include "base/object/single_instance.h"

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "base/conf_helper.h"
+#include "base/config/conf_helper.h"
 #include "base/object/single_instance.h"
 #include "update/update_handle_exec.h"
 #include "update/update_handle_self.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "base/conf_helper.h"
+#include "base/config/conf_helper.h"
 #include "base_library_suite.h"
 #include "standin_access.h"
 #include "temp_sdk_root.h"

@@ -1,6 +1,6 @@
 // The settings facade: its answers with and without a configuration, the cached flags, and
 // loads and releases while other threads read.
-#include "base/conf_helper.h"
+#include "base/config/conf_helper.h"
 
 #include <gtest/gtest.h>
 

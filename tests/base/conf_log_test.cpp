@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "base/ini_reader.h"
+#include "base/config/ini_reader.h"
+#include "base/config/sdk_config.h"
 #include "base/loader/bring_up.h"
-#include "base/sdk_config.h"
 #include "special_files.h"
 #include "temp_sdk_root.h"
 

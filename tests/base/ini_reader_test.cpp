@@ -1,6 +1,6 @@
 // The INI syntax: headers, key lines, comments, blanks, line ends and numbers; which files
 // are read at all.
-#include "base/ini_reader.h"
+#include "base/config/ini_reader.h"
 
 #include <gtest/gtest.h>
 #include <pwd.h>

@@ -1,5 +1,5 @@
 // The configuration store: registered keys, their defaults and what a file overrides.
-#include "base/sdk_config.h"
+#include "base/config/sdk_config.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "base/ini_reader.h"
+#include "base/config/ini_reader.h"
 #include "base_library_suite.h"
 #include "hullapi/hullapi_string.h"
 #include "standin_access.h"

@@ -10,7 +10,7 @@
 #include <atomic>
 #include <thread>
 
-#include "base/conf_helper.h"
+#include "base/config/conf_helper.h"
 #include "base/object/single_instance.h"
 #include "base/timer.h"
 #include "test_latch.h"

@@ -11,7 +11,7 @@
 
 #include "base/bundle_accessors.h"
 #include "base/common_bundle.h"
-#include "base/conf_helper.h"
+#include "base/config/conf_helper.h"
 #include "base/object/single_instance.h"
 #include "pool_fixture.h"
 #include "scan/file_content.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "base/conf_helper.h"
+#include "base/config/conf_helper.h"
 #include "base/loader/bring_up.h"
 #include "base/object/single_instance.h"
 #include "jzsdk/jzsdk.h"

@@ -1,10 +1,10 @@
-#include "base/sdk_config.h"
+#include "base/config/sdk_config.h"
 
 #include <chrono>
 #include <cstdint>
 #include <cwchar>
 
-#include "base/config_keys.h"
+#include "base/config/config_keys.h"
 #include "hullapi/hullapi_string.h"
 
 CSdkConfig::CSdkConfig() { InitDefaults(); }

@@ -1,6 +1,6 @@
 // Reader of the INI configuration file: section headers and key lines, kept in memory.
-#ifndef BASE_INI_READER_H_
-#define BASE_INI_READER_H_
+#ifndef BASE_CONFIG_INI_READER_H_
+#define BASE_CONFIG_INI_READER_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -56,4 +56,4 @@ class CIniReader {
   std::unordered_map<std::string, Section> sections;
 };
 
-#endif  // BASE_INI_READER_H_
+#endif  // BASE_CONFIG_INI_READER_H_

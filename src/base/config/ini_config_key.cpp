@@ -1,6 +1,6 @@
-#include "base/ini_config_key.h"
+#include "base/config/ini_config_key.h"
 
-#include "base/sdk_config.h"
+#include "base/config/sdk_config.h"
 
 template <>
 void IniConfigKey<int>::Load(const CSdkConfig& store, const wchar_t* section) {

@@ -1,7 +1,7 @@
 // The configuration keys: the one place their texts are written. The store registers the
 // keys of the table, and every reader names a key by its constant here.
-#ifndef BASE_CONFIG_KEYS_H_
-#define BASE_CONFIG_KEYS_H_
+#ifndef BASE_CONFIG_CONFIG_KEYS_H_
+#define BASE_CONFIG_CONFIG_KEYS_H_
 
 namespace config_keys {
 
@@ -84,4 +84,4 @@ inline constexpr wchar_t kSdkAsPrivateServer[] = L"sdk_as_private_server";
 
 }  // namespace config_keys
 
-#endif  // BASE_CONFIG_KEYS_H_
+#endif  // BASE_CONFIG_CONFIG_KEYS_H_

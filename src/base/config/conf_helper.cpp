@@ -1,9 +1,9 @@
-#include "base/conf_helper.h"
+#include "base/config/conf_helper.h"
 
 #include <atomic>
 #include <utility>
 
-#include "base/config_keys.h"
+#include "base/config/config_keys.h"
 
 namespace {
 

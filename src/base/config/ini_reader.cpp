@@ -1,7 +1,7 @@
-#include "base/ini_reader.h"
+#include "base/config/ini_reader.h"
 
+#include "base/config/oversized_file_log.h"
 #include "base/logging/logger.h"
-#include "base/oversized_file_log.h"
 #include "base/system/bounded_file.h"
 #include "hullapi/hullapi_string.h"
 

@@ -1,6 +1,6 @@
 // The log line of the configuration readers for a file they refuse as too large.
-#ifndef BASE_OVERSIZED_FILE_LOG_H_
-#define BASE_OVERSIZED_FILE_LOG_H_
+#ifndef BASE_CONFIG_OVERSIZED_FILE_LOG_H_
+#define BASE_CONFIG_OVERSIZED_FILE_LOG_H_
 
 #include <cstdint>
 #include <string>
@@ -12,4 +12,4 @@ void LogFileTooLarge(const std::wstring& path, uint64_t limit);
 
 }  // namespace Base
 
-#endif  // BASE_OVERSIZED_FILE_LOG_H_
+#endif  // BASE_CONFIG_OVERSIZED_FILE_LOG_H_

@@ -1,4 +1,4 @@
-#include "base/oversized_file_log.h"
+#include "base/config/oversized_file_log.h"
 
 #include "base/logging/logger.h"
 

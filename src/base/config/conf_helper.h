@@ -1,12 +1,12 @@
 // The settings facade: the one place every component reads its settings from.
-#ifndef BASE_CONF_HELPER_H_
-#define BASE_CONF_HELPER_H_
+#ifndef BASE_CONFIG_CONF_HELPER_H_
+#define BASE_CONFIG_CONF_HELPER_H_
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "base/sdk_config.h"
+#include "base/config/sdk_config.h"
 
 // Process-wide (Base::single_instance<CJzConfHelper>) holder of the current configuration
 // store, with three engine-selection flags cached at each successful load and one getter per
@@ -113,4 +113,4 @@ class CJzConfHelper {
   std::shared_ptr<const Snapshot> current_;
 };
 
-#endif  // BASE_CONF_HELPER_H_
+#endif  // BASE_CONFIG_CONF_HELPER_H_

@@ -1,6 +1,6 @@
 // One registered setting of the SDK configuration: its name and current value.
-#ifndef BASE_INI_CONFIG_KEY_H_
-#define BASE_INI_CONFIG_KEY_H_
+#ifndef BASE_CONFIG_INI_CONFIG_KEY_H_
+#define BASE_CONFIG_INI_CONFIG_KEY_H_
 
 #include <string>
 #include <utility>
@@ -38,4 +38,4 @@ void IniConfigKey<int>::Load(const CSdkConfig& store, const wchar_t* section);
 template <>
 void IniConfigKey<std::wstring>::Load(const CSdkConfig& store, const wchar_t* section);
 
-#endif  // BASE_INI_CONFIG_KEY_H_
+#endif  // BASE_CONFIG_INI_CONFIG_KEY_H_

@@ -1,7 +1,7 @@
 // The SDK configuration store: every setting with its built-in default, overridden from the
 // INI file that the host names.
-#ifndef BASE_SDK_CONFIG_H_
-#define BASE_SDK_CONFIG_H_
+#ifndef BASE_CONFIG_SDK_CONFIG_H_
+#define BASE_CONFIG_SDK_CONFIG_H_
 
 #include <memory>
 #include <string>
@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/ini_config_key.h"
-#include "base/ini_reader.h"
+#include "base/config/ini_config_key.h"
+#include "base/config/ini_reader.h"
 
 // Holds the registered keys of config_keys::kRegisteredKeys, section by section. A store is
 // built (every key at its default), loaded once with Init, then only read: the getters
@@ -69,4 +69,4 @@ int ReadIniInt(const CSdkConfig& store, const wchar_t* section, const wchar_t* k
 // empty, not convertible, or when the store holds no file.
 std::wstring ReadIniString(const CSdkConfig& store, const wchar_t* section, const wchar_t* key);
 
-#endif  // BASE_SDK_CONFIG_H_
+#endif  // BASE_CONFIG_SDK_CONFIG_H_
