@@ -8,11 +8,11 @@
 #include <fstream>
 #include <string>
 
-#include "base/common_bundle.h"
+#include "base/bags/common_bundle.h"
+#include "base/bags/xml_accessors.h"
 #include "base/loader/bring_up.h"
 #include "base/loader/module_object.h"
 #include "base/system/os_calls.h"
-#include "base/xml_accessors.h"
 #include "bench_buffer.h"
 #include "engine_fakes.h"
 #include "jz_scanner.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "base/common_bundle.h"
+#include "base/bags/common_bundle.h"
 #include "fuzz_sdk_root.h"
 #include "jz_item_keys.h"
 #include "scan/virus_class_mgr.h"

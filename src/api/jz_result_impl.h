@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "api/jz_sub_result_impl.h"
+#include "base/bags/string_propertys.h"
 #include "base/object/nrx_smart_ptr.h"
-#include "base/string_propertys.h"
 #include "jz_bundle.h"
 #include "jz_scan_item.h"
 #include "jzsdk/jzsdk.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "api/jz_result_impl.h"
-#include "base/bundle_accessors.h"
+#include "base/bags/bundle_accessors.h"
 #include "hullapi/hullapi_string.h"
 #include "jz_item_keys.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "api/pipeline_seam.h"
-#include "base/string_propertys.h"
+#include "base/bags/string_propertys.h"
 #include "jzsdk/jzsdk.h"
 
 // Starts and stops the library (Init, Release), hands scan requests to the scan manager,

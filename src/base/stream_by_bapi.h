@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "base/bags/prop_variant_map.h"
 #include "base/bapi_file.h"
 #include "base/memory/pool_buffer.h"
-#include "base/prop_variant_map.h"
 #include "jz_stream.h"
 
 // Reads a file through CBapiFile and caches the window at the start of the file in pages

@@ -5,12 +5,12 @@
 #include <limits>
 #include <new>
 
-#include "base/common_helpers.h"
+#include "base/bags/common_helpers.h"
+#include "base/bags/xml_accessors.h"
 #include "base/loader/bring_up.h"
 #include "base/loader/public_helper.h"
 #include "base/logging/logger.h"
 #include "base/object/single_instance.h"
-#include "base/xml_accessors.h"
 #include "scan/setting_cfg.h"
 
 namespace {

@@ -4,7 +4,8 @@
 #include <new>
 #include <string>
 
-#include "base/common_helpers.h"
+#include "base/bags/common_helpers.h"
+#include "base/bags/xml_accessors.h"
 #include "base/config/conf_helper.h"
 #include "base/config/config_keys.h"
 #include "base/loader/bring_up.h"
@@ -15,7 +16,6 @@
 #include "base/memory/memory_pool.h"
 #include "base/object/single_instance.h"
 #include "base/task_limiter.h"
-#include "base/xml_accessors.h"
 #include "hullapi/hullapi_string.h"
 #include "jz_scanner.h"
 #include "nrx_base.h"

@@ -2,10 +2,10 @@
 
 #include <cwchar>
 
+#include "base/bags/xml_accessors.h"
 #include "base/config/oversized_file_log.h"
 #include "base/loader/module_object.h"
 #include "base/system/bounded_file.h"
-#include "base/xml_accessors.h"
 #include "hullapi/hullapi_string.h"
 
 namespace {

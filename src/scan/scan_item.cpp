@@ -3,9 +3,9 @@
 #include <cwchar>
 #include <new>
 
-#include "base/bundle_accessors.h"
-#include "base/bundle_copy.h"
-#include "base/common_bundle.h"
+#include "base/bags/bundle_accessors.h"
+#include "base/bags/bundle_copy.h"
+#include "base/bags/common_bundle.h"
 #include "base/config/conf_helper.h"
 #include "base/object/single_instance.h"
 #include "jz_item_keys.h"

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "api/jz_sub_result_impl.h"
-#include "base/bundle_accessors.h"
-#include "base/common_bundle.h"
+#include "base/bags/bundle_accessors.h"
+#include "base/bags/common_bundle.h"
 #include "base/config/conf_helper.h"
 #include "base/loader/module_object.h"
 #include "base/object/nrx_smart_ptr.h"

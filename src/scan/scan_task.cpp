@@ -1,6 +1,6 @@
 #include "scan/scan_task.h"
 
-#include "base/bundle_accessors.h"
+#include "base/bags/bundle_accessors.h"
 #include "base/config/conf_helper.h"
 #include "base/logging/logger.h"
 #include "base/object/single_instance.h"

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <string>
 
-#include "base/bundle_accessors.h"
+#include "base/bags/bundle_accessors.h"
 #include "base/logging/logger.h"
 #include "base/object/nrx_smart_ptr.h"
 #include "hullapi/hullapi_string.h"

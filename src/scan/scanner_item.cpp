@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "base/bundle_accessors.h"
+#include "base/bags/bundle_accessors.h"
 
 namespace VirusClass {
 

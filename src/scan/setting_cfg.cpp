@@ -1,7 +1,7 @@
 #include "scan/setting_cfg.h"
 
+#include "base/bags/xml_accessors.h"
 #include "base/logging/logger.h"
-#include "base/xml_accessors.h"
 #include "scan/load_xml_root.h"
 
 namespace {

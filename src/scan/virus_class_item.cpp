@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/bundle_accessors.h"
-#include "base/xml_accessors.h"
+#include "base/bags/bundle_accessors.h"
+#include "base/bags/xml_accessors.h"
 #include "hullapi/hullapi_string.h"
 #include "jz_item_keys.h"
 

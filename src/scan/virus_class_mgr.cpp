@@ -5,8 +5,8 @@
 #include <new>
 #include <system_error>
 
-#include "base/bundle_accessors.h"
-#include "base/xml_accessors.h"
+#include "base/bags/bundle_accessors.h"
+#include "base/bags/xml_accessors.h"
 #include "hullapi/hullapi_string.h"
 #include "jz_item_keys.h"
 #include "scan/load_xml_root.h"

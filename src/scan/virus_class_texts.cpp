@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "base/xml_accessors.h"
+#include "base/bags/xml_accessors.h"
 #include "hullapi/hullapi_string.h"
 
 namespace VirusClass {

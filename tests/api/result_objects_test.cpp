@@ -7,7 +7,7 @@
 
 #include "api/jz_result_impl.h"
 #include "api/jz_sub_result_impl.h"
-#include "base/common_bundle.h"
+#include "base/bags/common_bundle.h"
 #include "fake_scan_item.h"
 #include "pool_fixture.h"
 

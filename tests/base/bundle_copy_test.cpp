@@ -1,12 +1,12 @@
 // Checked bag copies: every type arrives whole, and a copy that loses an entry says so.
-#include "base/bundle_copy.h"
+#include "base/bags/bundle_copy.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "base/bundle_accessors.h"
-#include "base/common_bundle.h"
+#include "base/bags/bundle_accessors.h"
+#include "base/bags/common_bundle.h"
 #include "pool_fixture.h"
 
 namespace {

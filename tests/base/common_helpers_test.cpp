@@ -1,13 +1,13 @@
 // Bag readers with defaults and the common helpers.
-#include "base/common_helpers.h"
+#include "base/bags/common_helpers.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <string>
 
-#include "base/bundle_accessors.h"
-#include "base/common_bundle.h"
+#include "base/bags/bundle_accessors.h"
+#include "base/bags/common_bundle.h"
 #include "fake_scan_item.h"
 #include "pool_fixture.h"
 

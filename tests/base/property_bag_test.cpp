@@ -1,7 +1,7 @@
 // The property bag: its size protocol, typed access, in-place updates against
 // re-allocation, the key list, copies, interface answers, exhausted memory and concurrent
 // use, over the stand-in memory pool. Every case ends with every pool block returned.
-#include "base/common_bundle.h"
+#include "base/bags/common_bundle.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>

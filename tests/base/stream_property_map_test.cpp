@@ -1,6 +1,6 @@
 // The property bag of the streams: owned copies of texts and byte blocks, values kept as
 // given, and the owned object of property 41.
-#include "base/prop_variant_map.h"
+#include "base/bags/prop_variant_map.h"
 
 #include <gtest/gtest.h>
 

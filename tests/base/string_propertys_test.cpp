@@ -1,7 +1,7 @@
 // The named string properties: in-place updates against re-allocation, unterminated and
 // refused input, exhausted memory and Clear, over the stand-in memory pool. Every case
 // clears its store and ends with every pool block returned.
-#include "base/string_propertys.h"
+#include "base/bags/string_propertys.h"
 
 #include <gtest/gtest.h>
 

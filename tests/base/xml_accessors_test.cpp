@@ -1,5 +1,5 @@
 // The XML accessors and the root loader against the stand-in XML reader.
-#include "base/xml_accessors.h"
+#include "base/bags/xml_accessors.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -2,11 +2,11 @@
 
 #include <sstream>
 
-#include "base/bundle_accessors.h"
-#include "base/common_bundle.h"
+#include "base/bags/bundle_accessors.h"
+#include "base/bags/common_bundle.h"
+#include "base/bags/xml_accessors.h"
 #include "base/loader/module_object.h"
 #include "base/stream_by_bapi.h"
-#include "base/xml_accessors.h"
 #include "jz_item_keys.h"
 #include "scan/load_xml_root.h"
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "base/common_helpers.h"
-#include "base/xml_accessors.h"
+#include "base/bags/common_helpers.h"
+#include "base/bags/xml_accessors.h"
 #include "engine_test_support.h"
 #include "scan/load_xml_root.h"
 

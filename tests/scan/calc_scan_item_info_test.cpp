@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "base/bundle_accessors.h"
-#include "base/common_bundle.h"
+#include "base/bags/bundle_accessors.h"
+#include "base/bags/common_bundle.h"
 #include "base/object/single_instance.h"
 #include "jz_item_keys.h"
 #include "log_capture.h"

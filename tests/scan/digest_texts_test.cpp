@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "base/bundle_accessors.h"
-#include "base/common_bundle.h"
+#include "base/bags/bundle_accessors.h"
+#include "base/bags/common_bundle.h"
 #include "jz_item_keys.h"
 
 namespace {

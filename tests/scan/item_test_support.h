@@ -9,8 +9,8 @@
 #include <string>
 #include <utility>
 
-#include "base/bundle_accessors.h"
-#include "base/common_bundle.h"
+#include "base/bags/bundle_accessors.h"
+#include "base/bags/common_bundle.h"
 #include "base/config/conf_helper.h"
 #include "base/object/single_instance.h"
 #include "pool_fixture.h"

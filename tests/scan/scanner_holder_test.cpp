@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "base/common_bundle.h"
+#include "base/bags/common_bundle.h"
 #include "jz_item_keys.h"
 #include "log_capture.h"
 #include "scan/scan_item.h"

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "base/bags/xml_accessors.h"
 #include "base/object/single_instance.h"
-#include "base/xml_accessors.h"
 #include "log_capture.h"
 #include "special_files.h"
 #include "temp_sdk_root.h"

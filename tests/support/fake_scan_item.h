@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/common_bundle.h"
+#include "base/bags/common_bundle.h"
 #include "base/object/nrx_object_impl.h"
 #include "base/object/nrx_smart_ptr.h"
 #include "jz_scan_item.h"

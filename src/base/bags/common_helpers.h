@@ -1,6 +1,6 @@
 // Small stateless helpers shared by the components above the base runtime.
-#ifndef BASE_COMMON_HELPERS_H_
-#define BASE_COMMON_HELPERS_H_
+#ifndef BASE_BAGS_COMMON_HELPERS_H_
+#define BASE_BAGS_COMMON_HELPERS_H_
 
 #include <cstdint>
 #include <ctime>
@@ -37,4 +37,4 @@ std::string FormatTimeString(time_t time);
 // "{xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}" in lower case.
 std::string GuidToString(const IID& id);
 
-#endif  // BASE_COMMON_HELPERS_H_
+#endif  // BASE_BAGS_COMMON_HELPERS_H_

@@ -1,6 +1,6 @@
 // A small store of named text values, kept in memory-pool blocks.
-#ifndef BASE_STRING_PROPERTYS_H_
-#define BASE_STRING_PROPERTYS_H_
+#ifndef BASE_BAGS_STRING_PROPERTYS_H_
+#define BASE_BAGS_STRING_PROPERTYS_H_
 
 #include <cstdint>
 #include <cstring>
@@ -59,4 +59,4 @@ class CJzStringPropertys {
   Values values_;
 };
 
-#endif  // BASE_STRING_PROPERTYS_H_
+#endif  // BASE_BAGS_STRING_PROPERTYS_H_

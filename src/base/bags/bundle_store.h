@@ -1,7 +1,7 @@
 // The store behind every property bag: one memory-pool block per key holding the key,
 // a small header and the value.
-#ifndef BASE_BUNDLE_STORE_H_
-#define BASE_BUNDLE_STORE_H_
+#ifndef BASE_BAGS_BUNDLE_STORE_H_
+#define BASE_BAGS_BUNDLE_STORE_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -78,4 +78,4 @@ class CASBundleImpl {
   int32_t key_bytes_ = 0;
 };
 
-#endif  // BASE_BUNDLE_STORE_H_
+#endif  // BASE_BAGS_BUNDLE_STORE_H_

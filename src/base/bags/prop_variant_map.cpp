@@ -1,4 +1,4 @@
-#include "base/prop_variant_map.h"
+#include "base/bags/prop_variant_map.h"
 
 #include <cstdint>
 #include <cstdlib>

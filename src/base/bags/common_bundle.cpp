@@ -1,4 +1,4 @@
-#include "base/common_bundle.h"
+#include "base/bags/common_bundle.h"
 
 void ASCommonBundle::Clear() { store_.Clear(); }
 

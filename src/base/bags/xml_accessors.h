@@ -1,8 +1,8 @@
 // Thin accessors over the base library's XML objects: each wraps one call and turns its
 // out parameter into a counted smart pointer (null when the call gives nothing).
 // REQUIRES: the object passed is not null.
-#ifndef BASE_XML_ACCESSORS_H_
-#define BASE_XML_ACCESSORS_H_
+#ifndef BASE_BAGS_XML_ACCESSORS_H_
+#define BASE_BAGS_XML_ACCESSORS_H_
 
 #include <cstdint>
 
@@ -42,4 +42,4 @@ class CXmlElementReader {
   _nrx_smart_ptr_t<INrxXmlAttributes> attributes_;
 };
 
-#endif  // BASE_XML_ACCESSORS_H_
+#endif  // BASE_BAGS_XML_ACCESSORS_H_

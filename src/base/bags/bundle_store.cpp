@@ -1,4 +1,4 @@
-#include "base/bundle_store.h"
+#include "base/bags/bundle_store.h"
 
 #include <algorithm>
 #include <cwchar>

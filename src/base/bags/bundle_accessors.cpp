@@ -1,4 +1,4 @@
-#include "base/bundle_accessors.h"
+#include "base/bags/bundle_accessors.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The library's property bag object and the functions that make one.
-#ifndef BASE_COMMON_BUNDLE_H_
-#define BASE_COMMON_BUNDLE_H_
+#ifndef BASE_BAGS_COMMON_BUNDLE_H_
+#define BASE_BAGS_COMMON_BUNDLE_H_
 
-#include "base/bundle_store.h"
+#include "base/bags/bundle_store.h"
 #include "base/object/nrx_object_impl.h"
 #include "base/object/nrx_smart_ptr.h"
 #include "jz_bundle.h"
@@ -48,4 +48,4 @@ HRESULT CreateASBundle(IASBundle** out);
 // A new empty bag, or null when none can be made.
 _nrx_smart_ptr_t<IASBundle> MakeASBundle();
 
-#endif  // BASE_COMMON_BUNDLE_H_
+#endif  // BASE_BAGS_COMMON_BUNDLE_H_

@@ -1,6 +1,6 @@
 // The property bag of a stream.
-#ifndef BASE_PROP_VARIANT_MAP_H_
-#define BASE_PROP_VARIANT_MAP_H_
+#ifndef BASE_BAGS_PROP_VARIANT_MAP_H_
+#define BASE_BAGS_PROP_VARIANT_MAP_H_
 
 #include <map>
 
@@ -38,4 +38,4 @@ class CPropVariantMap : public Base::CNonCopyable {
   std::map<tagE_PROPERTY, tagST_PROPVARIANT> entries_;
 };
 
-#endif  // BASE_PROP_VARIANT_MAP_H_
+#endif  // BASE_BAGS_PROP_VARIANT_MAP_H_

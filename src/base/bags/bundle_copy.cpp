@@ -1,4 +1,4 @@
-#include "base/bundle_copy.h"
+#include "base/bags/bundle_copy.h"
 
 #include <cstring>
 #include <new>

@@ -1,6 +1,6 @@
 // Reading property-bag values with defaults.
-#ifndef BASE_BUNDLE_ACCESSORS_H_
-#define BASE_BUNDLE_ACCESSORS_H_
+#ifndef BASE_BAGS_BUNDLE_ACCESSORS_H_
+#define BASE_BAGS_BUNDLE_ACCESSORS_H_
 
 #include <cstdint>
 #include <string>
@@ -20,4 +20,4 @@ std::wstring GetBundleWString(IASBundle* bag, const char* key, const wchar_t* fa
 // absent key or one of another type, or when no heap memory can be had.
 bool ReadBundleWString(IASBundle* bag, const char* key, std::wstring& out);
 
-#endif  // BASE_BUNDLE_ACCESSORS_H_
+#endif  // BASE_BAGS_BUNDLE_ACCESSORS_H_

@@ -1,6 +1,6 @@
 // Copying a property bag's entries with every step checked.
-#ifndef BASE_BUNDLE_COPY_H_
-#define BASE_BUNDLE_COPY_H_
+#ifndef BASE_BAGS_BUNDLE_COPY_H_
+#define BASE_BAGS_BUNDLE_COPY_H_
 
 #include "jz_bundle.h"
 
@@ -10,4 +10,4 @@
 // copied before the failure stay. Copying a bag onto itself answers true. Never throws.
 bool CopyBundleEntries(IASBundle* source, IASBundleBase* destination) noexcept;
 
-#endif  // BASE_BUNDLE_COPY_H_
+#endif  // BASE_BAGS_BUNDLE_COPY_H_

@@ -1,4 +1,4 @@
-#include "base/xml_accessors.h"
+#include "base/bags/xml_accessors.h"
 
 #include <new>
 

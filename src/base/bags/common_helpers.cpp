@@ -1,4 +1,4 @@
-#include "base/common_helpers.h"
+#include "base/bags/common_helpers.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <iomanip>
 #include <sstream>
 
-#include "base/bundle_accessors.h"
+#include "base/bags/bundle_accessors.h"
 #include "base/loader/module_object.h"
 #include "base/loader/utils_helper.h"
 #include "hullapi/hullapi_string.h"

@@ -1,4 +1,4 @@
-#include "base/string_propertys.h"
+#include "base/bags/string_propertys.h"
 
 #include <algorithm>
 #include <new>
