@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "api/answer_threads.h"
-#include "base/local_thread_pool.h"
 #include "base/object/single_instance.h"
 #include "base/system/bounded_run.h"
-#include "base/task_limiter.h"
+#include "base/threads/local_thread_pool.h"
+#include "base/threads/task_limiter.h"
 #include "scan/jz_scan_mgr.h"
 #include "scan/task_monitor.h"
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "base/config/conf_helper.h"
-#include "base/local_thread_pool.h"
 #include "base/logging/logger.h"
 #include "base/object/single_instance.h"
+#include "base/threads/local_thread_pool.h"
 #include "scan/net_scan_task.h"
 
 CThreadTaskMonitor::CThreadTaskMonitor()

@@ -1,6 +1,6 @@
 // The task-count limiter: hand-over between threads, limits that switch it off, and the
 // shutdown that sends waiting callers away.
-#include "base/task_limiter.h"
+#include "base/threads/task_limiter.h"
 
 #include <gtest/gtest.h>
 

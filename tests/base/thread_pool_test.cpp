@@ -1,6 +1,6 @@
 // The library's worker pool and its tasks: order, workers, stop and restart, dropped
 // tasks, a pool ended from its own worker, failing tasks and the pool's log lines.
-#include "base/local_thread_pool.h"
+#include "base/threads/local_thread_pool.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -21,8 +21,8 @@
 #include <system_error>
 #include <vector>
 
-#include "base/post_result_task.h"
-#include "base/task_impl.h"
+#include "base/threads/post_result_task.h"
+#include "base/threads/task_impl.h"
 #include "child_process.h"
 #include "log_capture.h"
 #include "standin_access.h"

@@ -12,7 +12,7 @@
 
 #include "base/config/conf_helper.h"
 #include "base/object/single_instance.h"
-#include "base/timer.h"
+#include "base/threads/timer.h"
 #include "test_latch.h"
 #include "update/update_manage.h"
 

@@ -1,6 +1,6 @@
 // The one-shot watchdog timer: it fires once on its own thread, never after an early
 // destruction, and logs a failed wait.
-#include "base/timer.h"
+#include "base/threads/timer.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "base/post_result_task.h"
+#include "base/threads/post_result_task.h"
 #include "item_test_support.h"
 #include "scan/net_scan_task.h"
 #include "scan/scan_task.h"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/local_thread_pool.h"
+#include "base/threads/local_thread_pool.h"
 #include "scan/net_scan_task.h"
 #include "scan/scan_task.h"
 #include "scan/task_monitor.h"

@@ -1,4 +1,4 @@
-#include "base/local_thread_pool.h"
+#include "base/threads/local_thread_pool.h"
 
 #include <exception>
 #include <utility>

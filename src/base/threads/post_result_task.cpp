@@ -1,4 +1,4 @@
-#include "base/post_result_task.h"
+#include "base/threads/post_result_task.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "base/task_limiter.h"
+#include "base/threads/task_limiter.h"
 
 #include "base/logging/logger.h"
 

@@ -1,6 +1,6 @@
 // The watchdog that fires once, a given number of seconds after it is made.
-#ifndef BASE_TIMER_H_
-#define BASE_TIMER_H_
+#ifndef BASE_THREADS_TIMER_H_
+#define BASE_THREADS_TIMER_H_
 
 #include <boost/asio/io_context.hpp>
 #include <boost/system/error_code.hpp>
@@ -37,4 +37,4 @@ class CTimer {
   std::unique_ptr<std::thread> thread_;
 };
 
-#endif  // BASE_TIMER_H_
+#endif  // BASE_THREADS_TIMER_H_

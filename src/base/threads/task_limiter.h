@@ -1,6 +1,6 @@
 // Bounds the number of asynchronous requests in flight.
-#ifndef BASE_TASK_LIMITER_H_
-#define BASE_TASK_LIMITER_H_
+#ifndef BASE_THREADS_TASK_LIMITER_H_
+#define BASE_THREADS_TASK_LIMITER_H_
 
 #include <condition_variable>
 #include <cstdint>
@@ -42,4 +42,4 @@ class CTaskLimiter {
   bool shut_down_ = false;
 };
 
-#endif  // BASE_TASK_LIMITER_H_
+#endif  // BASE_THREADS_TASK_LIMITER_H_

@@ -1,6 +1,6 @@
 // Ready ITask implementations over the object model, for tasks with nothing but Run.
-#ifndef BASE_TASK_IMPL_H_
-#define BASE_TASK_IMPL_H_
+#ifndef BASE_THREADS_TASK_IMPL_H_
+#define BASE_THREADS_TASK_IMPL_H_
 
 #include "base/memory/memory_pool.h"
 #include "base/object/nrx_object_impl.h"
@@ -28,4 +28,4 @@ class CMemoryPoolTaskImpl : public CTaskImpl<T, memmory_pool_object_creator<T>> 
 
 }  // namespace NrxBase
 
-#endif  // BASE_TASK_IMPL_H_
+#endif  // BASE_THREADS_TASK_IMPL_H_

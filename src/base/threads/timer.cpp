@@ -1,4 +1,4 @@
-#include "base/timer.h"
+#include "base/threads/timer.h"
 
 #include <boost/asio/deadline_timer.hpp>
 #include <boost/asio/placeholders.hpp>

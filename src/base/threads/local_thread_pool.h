@@ -1,6 +1,6 @@
 // The library's own worker pool: a fixed set of threads over one first-in first-out queue.
-#ifndef BASE_LOCAL_THREAD_POOL_H_
-#define BASE_LOCAL_THREAD_POOL_H_
+#ifndef BASE_THREADS_LOCAL_THREAD_POOL_H_
+#define BASE_THREADS_LOCAL_THREAD_POOL_H_
 
 #include <atomic>
 #include <condition_variable>
@@ -62,4 +62,4 @@ class CLocalThreadPool {
   std::recursive_mutex state_mutex_;  // serialises Start and Stop
 };
 
-#endif  // BASE_LOCAL_THREAD_POOL_H_
+#endif  // BASE_THREADS_LOCAL_THREAD_POOL_H_

@@ -1,10 +1,10 @@
 // The task that carries a finished request's answer to its callback on a pool thread.
-#ifndef BASE_POST_RESULT_TASK_H_
-#define BASE_POST_RESULT_TASK_H_
+#ifndef BASE_THREADS_POST_RESULT_TASK_H_
+#define BASE_THREADS_POST_RESULT_TASK_H_
 
 #include <functional>
 
-#include "base/task_impl.h"
+#include "base/threads/task_impl.h"
 
 // Runs one closure when a pool runs the task. A pool that stops drops its queued tasks
 // unrun, and the request's answer would be lost with them: the optional `on_dropped`
@@ -25,4 +25,4 @@ class CPostResultTask : public NrxBase::CMemoryPoolTaskImpl<CPostResultTask> {
   std::function<void()> on_dropped_;  // emptied by Run
 };
 
-#endif  // BASE_POST_RESULT_TASK_H_
+#endif  // BASE_THREADS_POST_RESULT_TASK_H_
