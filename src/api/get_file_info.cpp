@@ -8,7 +8,7 @@
 #include "base/loader/public_helper.h"
 #include "base/object/nrx_smart_ptr.h"
 #include "base/object/single_instance.h"
-#include "base/stream_by_bapi.h"
+#include "base/streams/stream_by_bapi.h"
 #include "hullapi/hullapi_string.h"
 #include "nrx_base.h"
 

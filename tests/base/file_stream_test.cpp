@@ -1,6 +1,6 @@
 // The file stream over the stand-in file object of "module.base": its read cache, its
 // position, writes, size changes, removal, renaming, properties and interface answers.
-#include "base/stream_by_bapi.h"
+#include "base/streams/stream_by_bapi.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

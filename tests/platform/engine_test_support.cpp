@@ -6,7 +6,7 @@
 #include "base/bags/common_bundle.h"
 #include "base/bags/xml_accessors.h"
 #include "base/loader/module_object.h"
-#include "base/stream_by_bapi.h"
+#include "base/streams/stream_by_bapi.h"
 #include "jz_item_keys.h"
 #include "scan/load_xml_root.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "base/stream_by_bapi.h"
+#include "base/streams/stream_by_bapi.h"
 #include "base_library_suite.h"
 #include "filetype_samples.h"
 #include "hullapi/hullapi_string.h"

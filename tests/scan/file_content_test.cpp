@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "base/stream_by_bapi.h"
+#include "base/streams/stream_by_bapi.h"
 #include "item_test_support.h"
 #include "temp_sdk_root.h"
 

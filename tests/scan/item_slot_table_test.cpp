@@ -8,7 +8,7 @@
 #include <cwchar>
 #include <string>
 
-#include "base/stream_by_bapi.h"
+#include "base/streams/stream_by_bapi.h"
 #include "item_slot_probe.h"
 #include "item_test_support.h"
 #include "jz_item_keys.h"

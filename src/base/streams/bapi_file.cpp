@@ -1,4 +1,4 @@
-#include "base/bapi_file.h"
+#include "base/streams/bapi_file.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "base/stream_by_bapi.h"
+#include "base/streams/stream_by_bapi.h"
 
 #include <algorithm>
 #include <cstdio>

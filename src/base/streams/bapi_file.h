@@ -1,6 +1,6 @@
 // The file object of the base library behind a file stream.
-#ifndef BASE_BAPI_FILE_H_
-#define BASE_BAPI_FILE_H_
+#ifndef BASE_STREAMS_BAPI_FILE_H_
+#define BASE_STREAMS_BAPI_FILE_H_
 
 #include <cstdint>
 
@@ -35,4 +35,4 @@ class CBapiFile : public Base::CNonCopyable {
   _nrx_smart_ptr_t<INrxFileControl> control_;
 };
 
-#endif  // BASE_BAPI_FILE_H_
+#endif  // BASE_STREAMS_BAPI_FILE_H_

@@ -1,7 +1,7 @@
 // The file stream: a file of the base library behind ITStream, with a read cache of the
 // first bytes of the file.
-#ifndef BASE_STREAM_BY_BAPI_H_
-#define BASE_STREAM_BY_BAPI_H_
+#ifndef BASE_STREAMS_STREAM_BY_BAPI_H_
+#define BASE_STREAMS_STREAM_BY_BAPI_H_
 
 #include <atomic>
 #include <cstdint>
@@ -9,8 +9,8 @@
 #include <string>
 
 #include "base/bags/prop_variant_map.h"
-#include "base/bapi_file.h"
 #include "base/memory/pool_buffer.h"
+#include "base/streams/bapi_file.h"
 #include "jz_stream.h"
 
 // Reads a file through CBapiFile and caches the window at the start of the file in pages
@@ -86,4 +86,4 @@ class CStreamByBapi final : public ITStream {
   CPropVariantMap properties_;
 };
 
-#endif  // BASE_STREAM_BY_BAPI_H_
+#endif  // BASE_STREAMS_STREAM_BY_BAPI_H_
