@@ -6,11 +6,11 @@
 #include <cstring>
 #include <utility>
 
-#include "api/answer_threads.h"
 #include "api/error_code_string.h"
 #include "api/scan_pipeline_share.h"
 #include "base/loader/bring_up.h"
 #include "base/logging/logger.h"
+#include "base/threads/answer_threads.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 #include <cstdint>
 #include <utility>
 
-#include "api/answer_threads.h"
 #include "api/jz_result_impl.h"
 #include "api/jz_scan_engine_impl.h"
 #include "base/logging/logger.h"
+#include "base/threads/answer_threads.h"
 #include "hullapi/hullapi_string.h"
 
 namespace {

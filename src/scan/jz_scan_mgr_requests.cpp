@@ -2,7 +2,6 @@
 // moves items between the pools, and completion.
 #include <utility>
 
-#include "api/answer_threads.h"
 #include "api/get_file_info.h"
 #include "api/jz_result_impl.h"
 #include "base/bags/bundle_accessors.h"
@@ -12,6 +11,7 @@
 #include "base/loader/teardown_stops.h"
 #include "base/logging/logger.h"
 #include "base/object/single_instance.h"
+#include "base/threads/answer_threads.h"
 #include "base/threads/post_result_task.h"
 #include "base/threads/task_limiter.h"
 #include "hullapi/hullapi_string.h"

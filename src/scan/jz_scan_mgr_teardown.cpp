@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "api/answer_threads.h"
 #include "base/object/single_instance.h"
 #include "base/system/bounded_run.h"
+#include "base/threads/answer_threads.h"
 #include "base/threads/local_thread_pool.h"
 #include "base/threads/task_limiter.h"
 #include "scan/jz_scan_mgr.h"

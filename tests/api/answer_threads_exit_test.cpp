@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "api/answer_threads.h"
+#include "base/threads/answer_threads.h"
 #include "child_process.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <chrono>
 #include <string>
 
-#include "api/answer_threads.h"
 #include "base/memory/memory_pool.h"
 #include "base/object/destroy_registry.h"
+#include "base/threads/answer_threads.h"
 #include "scan/control_state.h"
 #include "scan/scan_result_helper.h"
 #include "scan_mgr_fixture.h"

@@ -1,7 +1,7 @@
 // Short-lived detached threads that answer asynchronous requests the pipeline does not
 // take, counted so that the last release of the library can wait for them.
-#ifndef API_ANSWER_THREADS_H_
-#define API_ANSWER_THREADS_H_
+#ifndef BASE_THREADS_ANSWER_THREADS_H_
+#define BASE_THREADS_ANSWER_THREADS_H_
 
 #include <chrono>
 #include <functional>
@@ -16,4 +16,4 @@ void RunOnAnswerThread(const std::function<void()>& answer) noexcept;
 // ends, so the library's code is left right after the count drops. Safe for concurrent use.
 bool WaitForAnswerThreads(std::chrono::milliseconds limit) noexcept;
 
-#endif  // API_ANSWER_THREADS_H_
+#endif  // BASE_THREADS_ANSWER_THREADS_H_

@@ -1,4 +1,4 @@
-#include "api/answer_threads.h"
+#include "base/threads/answer_threads.h"
 
 #include <algorithm>
 #include <condition_variable>
