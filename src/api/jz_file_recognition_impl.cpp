@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "api/get_file_info.h"
+#include "api/result/get_file_info.h"
 #include "base/loader/bring_up.h"
 #include "base/logging/logger.h"
 #include "hullapi/hullapi_string.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "api/error_code_string.h"
+#include "api/result/error_code_string.h"
 #include "api/scan_pipeline_share.h"
 #include "base/loader/bring_up.h"
 #include "base/logging/logger.h"

@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <utility>
 
-#include "api/jz_result_impl.h"
 #include "api/jz_scan_engine_impl.h"
+#include "api/result/jz_result_impl.h"
 #include "base/logging/logger.h"
 #include "base/threads/answer_threads.h"
 #include "hullapi/hullapi_string.h"

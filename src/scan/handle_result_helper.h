@@ -2,8 +2,8 @@
 #ifndef SCAN_HANDLE_RESULT_HELPER_H_
 #define SCAN_HANDLE_RESULT_HELPER_H_
 
-#include "api/jz_result_impl.h"
-#include "api/jz_sub_result_impl.h"
+#include "api/result/jz_result_impl.h"
+#include "api/result/jz_sub_result_impl.h"
 
 // Assembles pipeline results: the member lists of scan and handling results. Holds no
 // state; one instance per process (Base::single_instance<CHandleResultHelper>). Safe for

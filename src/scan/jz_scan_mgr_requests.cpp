@@ -2,8 +2,8 @@
 // moves items between the pools, and completion.
 #include <utility>
 
-#include "api/get_file_info.h"
-#include "api/jz_result_impl.h"
+#include "api/result/get_file_info.h"
+#include "api/result/jz_result_impl.h"
 #include "base/bags/bundle_accessors.h"
 #include "base/bags/common_bundle.h"
 #include "base/bags/common_helpers.h"

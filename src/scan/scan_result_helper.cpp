@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "api/jz_sub_result_impl.h"
+#include "api/result/jz_sub_result_impl.h"
 #include "base/bags/bundle_accessors.h"
 #include "base/bags/common_bundle.h"
 #include "base/config/conf_helper.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "api/jz_result_impl.h"
+#include "api/result/jz_result_impl.h"
 #include "jz_bundle.h"
 #include "jz_scan_item.h"
 #include "jzsdk/jzsdk.h"

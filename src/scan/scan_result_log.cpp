@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "api/error_code_string.h"
+#include "api/result/error_code_string.h"
 #include "base/logging/logger.h"
 #include "hullapi/hullapi_string.h"
 #include "scan/scan_result_helper.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "api/jz_handle.h"
-#include "api/jz_result_impl.h"
-#include "api/jz_sub_result_impl.h"
+#include "api/result/jz_result_impl.h"
+#include "api/result/jz_sub_result_impl.h"
 #include "api/scan_result_record.h"
 #include "base_library_suite.h"
 #include "jzsdk/jzsdk.h"

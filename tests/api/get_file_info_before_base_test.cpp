@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "api/get_file_info.h"
 #include "api/jz_file_recognition_impl.h"
+#include "api/result/get_file_info.h"
 #include "get_file_info_probe.h"
 
 namespace {

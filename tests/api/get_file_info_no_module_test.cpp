@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "api/get_file_info.h"
+#include "api/result/get_file_info.h"
 #include "base/loader/bring_up.h"
 #include "get_file_info_probe.h"
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "api/get_file_info.h"
+#include "api/result/get_file_info.h"
 #include "get_file_info_probe.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "api/get_file_info.h"
 #include "api/jz_file_recognition_impl.h"
+#include "api/result/get_file_info.h"
 #include "base/loader/bring_up.h"
 #include "get_file_info_probe.h"
 #include "hullapi/hullapi_string.h"

@@ -1,7 +1,7 @@
 // Results built before the base library is up: this executable never brings it up.
 #include <gtest/gtest.h>
 
-#include "api/jz_result_impl.h"
+#include "api/result/jz_result_impl.h"
 #include "api/scan_result_record.h"
 #include "base/memory/memory_pool.h"
 

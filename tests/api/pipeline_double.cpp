@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "api/jz_result_impl.h"
+#include "api/result/jz_result_impl.h"
 
 namespace pipeline_double {
 namespace {

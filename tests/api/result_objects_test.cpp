@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "api/jz_result_impl.h"
-#include "api/jz_sub_result_impl.h"
+#include "api/result/jz_result_impl.h"
+#include "api/result/jz_sub_result_impl.h"
 #include "base/bags/common_bundle.h"
 #include "fake_scan_item.h"
 #include "pool_fixture.h"

@@ -4,8 +4,8 @@
 
 #include <initializer_list>
 
-#include "api/jz_result_impl.h"
-#include "api/jz_sub_result_impl.h"
+#include "api/result/jz_result_impl.h"
+#include "api/result/jz_sub_result_impl.h"
 
 namespace testing_support {
 

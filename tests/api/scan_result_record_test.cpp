@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "api/jz_result_impl.h"
 #include "api/record_memory.h"
+#include "api/result/jz_result_impl.h"
 #include "api/scan_result_record.h"
 #include "api/sub_result_record.h"
 #include "pool_fixture.h"

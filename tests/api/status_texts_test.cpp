@@ -1,8 +1,8 @@
 // The status texts and the selection of front objects by interface id.
 #include <gtest/gtest.h>
 
-#include "api/error_code_string.h"
 #include "api/object_selection.h"
+#include "api/result/error_code_string.h"
 #include "jzsdk/jzsdk.h"
 #include "status_text_cases.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "api/get_file_info.h"
+#include "api/result/get_file_info.h"
 #include "scan/file_type_judge.h"
 #include "scan_mgr_fixture.h"
 

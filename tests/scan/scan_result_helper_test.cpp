@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "api/jz_sub_result_impl.h"
+#include "api/result/jz_sub_result_impl.h"
 #include "scan/handle_result_helper.h"
 #include "scan/scan_failure_mark.h"
 #include "scan_result_test_support.h"

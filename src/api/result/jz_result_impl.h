@@ -1,12 +1,12 @@
 // The outcome of one scanned or handled item, with the outcomes of its members.
-#ifndef API_JZ_RESULT_IMPL_H_
-#define API_JZ_RESULT_IMPL_H_
+#ifndef API_RESULT_JZ_RESULT_IMPL_H_
+#define API_RESULT_JZ_RESULT_IMPL_H_
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "api/jz_sub_result_impl.h"
+#include "api/result/jz_sub_result_impl.h"
 #include "base/bags/string_propertys.h"
 #include "base/object/nrx_smart_ptr.h"
 #include "jz_bundle.h"
@@ -107,4 +107,4 @@ JzResultImpl* CreateJzResult(const std::string& path, bool detected, long error_
 JzResultImpl* CreateJzResultOnHeap(const std::string& path, bool detected, long error_code,
                                    const std::string& virus_name, const std::string& main_name);
 
-#endif  // API_JZ_RESULT_IMPL_H_
+#endif  // API_RESULT_JZ_RESULT_IMPL_H_

@@ -1,4 +1,4 @@
-#include "api/error_code_string.h"
+#include "api/result/error_code_string.h"
 
 #include "jzsdk/jzsdk.h"
 

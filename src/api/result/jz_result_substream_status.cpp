@@ -2,7 +2,7 @@
 #include <map>
 #include <string>
 
-#include "api/jz_result_impl.h"
+#include "api/result/jz_result_impl.h"
 #include "base/bags/bundle_accessors.h"
 #include "hullapi/hullapi_string.h"
 #include "jz_item_keys.h"

@@ -1,6 +1,6 @@
 // The outcome of one member of a container, as the result objects carry it.
-#ifndef API_JZ_SUB_RESULT_IMPL_H_
-#define API_JZ_SUB_RESULT_IMPL_H_
+#ifndef API_RESULT_JZ_SUB_RESULT_IMPL_H_
+#define API_RESULT_JZ_SUB_RESULT_IMPL_H_
 
 #include <string>
 
@@ -42,4 +42,4 @@ class JzSubResultImpl final : public IJzSubResult {
 JzSubResultImpl* CreateJzSubResult(const std::string& file_name, const std::string& virus_name,
                                    const std::string& main_name);
 
-#endif  // API_JZ_SUB_RESULT_IMPL_H_
+#endif  // API_RESULT_JZ_SUB_RESULT_IMPL_H_

@@ -1,8 +1,8 @@
 // The process-wide service that asks the file-type module "module.filetype" for the type
 // of a file or buffer. It finds the module through the base library, resolves the
 // module's entry points and calls them; -1 means no type (or no usable module).
-#ifndef API_GET_FILE_INFO_H_
-#define API_GET_FILE_INFO_H_
+#ifndef API_RESULT_GET_FILE_INFO_H_
+#define API_RESULT_GET_FILE_INFO_H_
 
 #include <atomic>
 #include <mutex>
@@ -51,4 +51,4 @@ class CGetFileInfo {
   std::string module_dir_;  // the module file's parent directory, narrow text
 };
 
-#endif  // API_GET_FILE_INFO_H_
+#endif  // API_RESULT_GET_FILE_INFO_H_

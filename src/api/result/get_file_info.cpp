@@ -1,4 +1,4 @@
-#include "api/get_file_info.h"
+#include "api/result/get_file_info.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "api/jz_result_impl.h"
+#include "api/result/jz_result_impl.h"
 
 #include <new>
 #include <utility>

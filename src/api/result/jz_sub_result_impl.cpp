@@ -1,4 +1,4 @@
-#include "api/jz_sub_result_impl.h"
+#include "api/result/jz_sub_result_impl.h"
 
 #include "base/memory/memory_pool.h"
 
