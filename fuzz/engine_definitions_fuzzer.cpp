@@ -12,7 +12,7 @@
 #include "fuzz_scan_engine.h"
 #include "fuzz_sdk_root.h"
 #include "jzsdk/jzsdk.h"
-#include "scan/jz_scan_mgr.h"
+#include "scan/manager/jz_scan_mgr.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "fuzz_scan_engine.h"
 #include "fuzz_sdk_root.h"
 #include "scan/file_type_judge.h"
-#include "scan/jz_scan_mgr.h"
+#include "scan/manager/jz_scan_mgr.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "api/jz_file_recognition_impl.h"
 #include "base/object/single_instance.h"
-#include "scan/control_state.h"
-#include "scan/jz_scan_mgr.h"
+#include "scan/manager/control_state.h"
+#include "scan/manager/jz_scan_mgr.h"
 #include "scan/scan_result_helper.h"
 #include "scan/setting_cfg.h"
 

@@ -3,12 +3,12 @@
 #include <map>
 #include <memory>
 
+#include "scan/manager/task_monitor.h"
 #include "scan/scan_callbacks.h"
 #include "scan/scan_failure_mark.h"
 #include "scan/scan_item.h"
 #include "scan/scan_task.h"
 #include "scan/scanner_holder.h"
-#include "scan/task_monitor.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The control state: which settings are accepted, whom they reach in which order, the
 // record the engines read, and what initialising and uninitialising forget.
-#include "scan/control_state.h"
+#include "scan/manager/control_state.h"
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,7 @@
 #include "base/loader/bring_up.h"
 #include "base/object/single_instance.h"
 #include "jzsdk/jzsdk.h"
-#include "scan/jz_scan_mgr.h"
+#include "scan/manager/jz_scan_mgr.h"
 #include "standin_access.h"
 
 namespace scan_mgr_testing {

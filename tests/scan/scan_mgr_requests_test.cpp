@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "scan/control_state.h"
+#include "scan/manager/control_state.h"
 #include "scan/scan_result_helper.h"
 #include "scan_mgr_fixture.h"
 

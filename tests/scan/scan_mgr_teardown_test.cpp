@@ -10,7 +10,7 @@
 #include "base/memory/memory_pool.h"
 #include "base/object/destroy_registry.h"
 #include "base/threads/answer_threads.h"
-#include "scan/control_state.h"
+#include "scan/manager/control_state.h"
 #include "scan/scan_result_helper.h"
 #include "scan_mgr_fixture.h"
 

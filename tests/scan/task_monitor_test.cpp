@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "base/threads/local_thread_pool.h"
+#include "scan/manager/task_monitor.h"
 #include "scan/net_scan_task.h"
 #include "scan/scan_task.h"
-#include "scan/task_monitor.h"
 #include "task_test_support.h"
 
 namespace testing_support {

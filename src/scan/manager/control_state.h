@@ -1,7 +1,7 @@
 // The process-wide scan control state that the host sets: 1 scanning, 2 stopped; 0 (read as
 // 1) and 3 stop nothing.
-#ifndef SCAN_CONTROL_STATE_H_
-#define SCAN_CONTROL_STATE_H_
+#ifndef SCAN_MANAGER_CONTROL_STATE_H_
+#define SCAN_MANAGER_CONTROL_STATE_H_
 
 #include <atomic>
 #include <memory>
@@ -10,7 +10,7 @@
 
 #include "jz_scanner.h"
 #include "jzsdk/jzsdk.h"
-#include "scan/control_observer.h"
+#include "scan/manager/control_observer.h"
 
 // Process-wide (Base::single_instance<CControlState>). Keeps the state, the record the
 // engines read it from, the observers and the host's SDK callback (event 1 on every setting
@@ -65,4 +65,4 @@ class CControlState {
   std::vector<IControlObserver*> observers_;
 };
 
-#endif  // SCAN_CONTROL_STATE_H_
+#endif  // SCAN_MANAGER_CONTROL_STATE_H_

@@ -12,8 +12,8 @@
 #include "base/threads/answer_threads.h"
 #include "base/threads/local_thread_pool.h"
 #include "base/threads/task_limiter.h"
-#include "scan/jz_scan_mgr.h"
-#include "scan/task_monitor.h"
+#include "scan/manager/jz_scan_mgr.h"
+#include "scan/manager/task_monitor.h"
 
 namespace {
 

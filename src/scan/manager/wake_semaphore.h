@@ -1,6 +1,6 @@
 // A counting semaphore that wakes the task monitor's thread.
-#ifndef SCAN_WAKE_SEMAPHORE_H_
-#define SCAN_WAKE_SEMAPHORE_H_
+#ifndef SCAN_MANAGER_WAKE_SEMAPHORE_H_
+#define SCAN_MANAGER_WAKE_SEMAPHORE_H_
 
 #include <condition_variable>
 #include <cstdint>
@@ -33,4 +33,4 @@ class CWakeSemaphore {
   std::condition_variable wake_up_;
 };
 
-#endif  // SCAN_WAKE_SEMAPHORE_H_
+#endif  // SCAN_MANAGER_WAKE_SEMAPHORE_H_

@@ -1,7 +1,7 @@
 // Stands between the scan manager and its scan and batch pools, and gathers the cloud
 // steps of asynchronous items into batches.
-#ifndef SCAN_TASK_MONITOR_H_
-#define SCAN_TASK_MONITOR_H_
+#ifndef SCAN_MANAGER_TASK_MONITOR_H_
+#define SCAN_MANAGER_TASK_MONITOR_H_
 
 #include <atomic>
 #include <cstdint>
@@ -12,7 +12,7 @@
 
 #include "base/object/nrx_smart_ptr.h"
 #include "nrx_task.h"
-#include "scan/wake_semaphore.h"
+#include "scan/manager/wake_semaphore.h"
 
 class CLocalThreadPool;
 
@@ -87,4 +87,4 @@ class CThreadTaskMonitor final : public ITaskObserver {
   std::recursive_mutex start_lock_;  // held through the whole of Start and Stop
 };
 
-#endif  // SCAN_TASK_MONITOR_H_
+#endif  // SCAN_MANAGER_TASK_MONITOR_H_

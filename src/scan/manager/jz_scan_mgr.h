@@ -1,7 +1,7 @@
 // The process-wide centre of scanning: engines, worker pools, task monitor, limiter and
 // the completion table of asynchronous requests.
-#ifndef SCAN_JZ_SCAN_MGR_H_
-#define SCAN_JZ_SCAN_MGR_H_
+#ifndef SCAN_MANAGER_JZ_SCAN_MGR_H_
+#define SCAN_MANAGER_JZ_SCAN_MGR_H_
 
 #include <atomic>
 #include <cstdint>
@@ -16,7 +16,7 @@
 #include "jz_scan_item.h"
 #include "jzsdk/jzsdk.h"
 #include "nrx_task.h"
-#include "scan/control_observer.h"
+#include "scan/manager/control_observer.h"
 #include "scan/scan_callbacks.h"
 
 class CLocalThreadPool;
@@ -170,4 +170,4 @@ class CJzScanMgr final : public ISCanCallBack, public IControlObserver {
   std::atomic<bool> shutting_down_{false};
 };
 
-#endif  // SCAN_JZ_SCAN_MGR_H_
+#endif  // SCAN_MANAGER_JZ_SCAN_MGR_H_

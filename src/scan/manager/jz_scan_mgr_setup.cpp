@@ -21,10 +21,10 @@
 #include "nrx_base.h"
 #include "scan/calc_scan_item_info.h"
 #include "scan/file_type_judge.h"
-#include "scan/jz_scan_mgr.h"
+#include "scan/manager/jz_scan_mgr.h"
+#include "scan/manager/task_monitor.h"
 #include "scan/scan_mgr_seams.h"
 #include "scan/setting_cfg.h"
-#include "scan/task_monitor.h"
 
 namespace {
 

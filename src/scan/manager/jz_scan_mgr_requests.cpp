@@ -17,16 +17,16 @@
 #include "hullapi/hullapi_string.h"
 #include "jz_item_keys.h"
 #include "jz_scanner.h"
-#include "scan/control_state.h"
 #include "scan/file_content.h"
 #include "scan/file_type_judge.h"
-#include "scan/jz_scan_mgr.h"
+#include "scan/manager/control_state.h"
+#include "scan/manager/jz_scan_mgr.h"
+#include "scan/manager/task_monitor.h"
 #include "scan/net_scan_task.h"
 #include "scan/scan_item.h"
 #include "scan/scan_mgr_seams.h"
 #include "scan/scan_result_helper.h"
 #include "scan/scan_task.h"
-#include "scan/task_monitor.h"
 
 namespace {
 

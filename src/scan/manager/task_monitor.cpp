@@ -1,4 +1,4 @@
-#include "scan/task_monitor.h"
+#include "scan/manager/task_monitor.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,6 +1,6 @@
 // The observer of the scan control state.
-#ifndef SCAN_CONTROL_OBSERVER_H_
-#define SCAN_CONTROL_OBSERVER_H_
+#ifndef SCAN_MANAGER_CONTROL_OBSERVER_H_
+#define SCAN_MANAGER_CONTROL_OBSERVER_H_
 
 // Told about every accepted setting of the control state, on the thread that set it, in
 // the order the observers were added. The answer is ignored.
@@ -12,4 +12,4 @@ class IControlObserver {
   ~IControlObserver() = default;
 };
 
-#endif  // SCAN_CONTROL_OBSERVER_H_
+#endif  // SCAN_MANAGER_CONTROL_OBSERVER_H_

@@ -1,4 +1,4 @@
-#include "scan/control_state.h"
+#include "scan/manager/control_state.h"
 
 #include <new>
 
