@@ -7,8 +7,8 @@
 
 #include "base/threads/post_result_task.h"
 #include "item_test_support.h"
-#include "scan/net_scan_task.h"
-#include "scan/scan_task.h"
+#include "scan/tasks/net_scan_task.h"
+#include "scan/tasks/scan_task.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "scan/calc_scan_item_info.h"
 #include "scan/manager/control_state.h"
 #include "scan/manager/task_monitor.h"
-#include "scan/net_scan_task.h"
-#include "scan/scan_task.h"
+#include "scan/tasks/net_scan_task.h"
+#include "scan/tasks/scan_task.h"
 #include "task_test_support.h"
 
 namespace testing_support {

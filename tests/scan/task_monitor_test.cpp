@@ -11,8 +11,8 @@
 
 #include "base/threads/local_thread_pool.h"
 #include "scan/manager/task_monitor.h"
-#include "scan/net_scan_task.h"
-#include "scan/scan_task.h"
+#include "scan/tasks/net_scan_task.h"
+#include "scan/tasks/scan_task.h"
 #include "task_test_support.h"
 
 namespace testing_support {

@@ -8,7 +8,7 @@
 #include "base/logging/logger.h"
 #include "base/object/single_instance.h"
 #include "base/threads/local_thread_pool.h"
-#include "scan/net_scan_task.h"
+#include "scan/tasks/net_scan_task.h"
 
 CThreadTaskMonitor::CThreadTaskMonitor()
     : monitor_thread_(std::make_unique<std::thread>(&CThreadTaskMonitor::MonitorLoop, this)) {}

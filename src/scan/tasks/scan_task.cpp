@@ -1,4 +1,4 @@
-#include "scan/scan_task.h"
+#include "scan/tasks/scan_task.h"
 
 #include "base/bags/bundle_accessors.h"
 #include "base/config/conf_helper.h"

@@ -1,6 +1,6 @@
 // The task that runs one cloud-engine step for a whole batch of scan items in one call.
-#ifndef SCAN_NET_SCAN_TASK_H_
-#define SCAN_NET_SCAN_TASK_H_
+#ifndef SCAN_TASKS_NET_SCAN_TASK_H_
+#define SCAN_TASKS_NET_SCAN_TASK_H_
 
 #include <cstddef>
 #include <utility>
@@ -9,7 +9,7 @@
 #include "base/object/nrx_smart_ptr.h"
 #include "jz_scan_item.h"
 #include "nrx_task.h"
-#include "scan/observed_task.h"
+#include "scan/tasks/observed_task.h"
 
 // Scans its batch (or its single item, while the batch is empty) with one call per engine
 // id and reports each item back to the item's callback. An item that cannot be scanned
@@ -43,4 +43,4 @@ class CNetScanTask : public CObservedTask<CNetScanTask> {
   bool ran_ = false;
 };
 
-#endif  // SCAN_NET_SCAN_TASK_H_
+#endif  // SCAN_TASKS_NET_SCAN_TASK_H_

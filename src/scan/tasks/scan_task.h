@@ -1,14 +1,14 @@
 // The task that takes one scan item through the engines that run on the scan pool (or on
 // the caller's thread for a synchronous scan), one engine after another.
-#ifndef SCAN_SCAN_TASK_H_
-#define SCAN_SCAN_TASK_H_
+#ifndef SCAN_TASKS_SCAN_TASK_H_
+#define SCAN_TASKS_SCAN_TASK_H_
 
 #include "base/object/nrx_smart_ptr.h"
 #include "jz_scan_item.h"
 #include "nrx_task.h"
-#include "scan/observed_task.h"
 #include "scan/scan_callbacks.h"
 #include "scan/scanner_holder.h"
+#include "scan/tasks/observed_task.h"
 
 // Runs the steps of one item: missing hashes first, then each engine the item's callback
 // lets run here, reporting every step back to that callback. A task runs once; one that is
@@ -47,4 +47,4 @@ class CScanTask : public CObservedTask<CScanTask> {
   bool ran_ = false;
 };
 
-#endif  // SCAN_SCAN_TASK_H_
+#endif  // SCAN_TASKS_SCAN_TASK_H_

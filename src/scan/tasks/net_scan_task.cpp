@@ -1,4 +1,4 @@
-#include "scan/net_scan_task.h"
+#include "scan/tasks/net_scan_task.h"
 
 #include <map>
 #include <memory>
@@ -7,8 +7,8 @@
 #include "scan/scan_callbacks.h"
 #include "scan/scan_failure_mark.h"
 #include "scan/scan_item.h"
-#include "scan/scan_task.h"
 #include "scan/scanner_holder.h"
+#include "scan/tasks/scan_task.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The common part of the pipeline's scan tasks: pooled, answering ITaskInner, and telling an
 // observer when they end.
-#ifndef SCAN_OBSERVED_TASK_H_
-#define SCAN_OBSERVED_TASK_H_
+#ifndef SCAN_TASKS_OBSERVED_TASK_H_
+#define SCAN_TASKS_OBSERVED_TASK_H_
 
 #include "base/memory/memory_pool.h"
 #include "base/object/nrx_object_impl.h"
@@ -33,4 +33,4 @@ class CObservedTask
   ITaskObserver* observer_ = nullptr;
 };
 
-#endif  // SCAN_OBSERVED_TASK_H_
+#endif  // SCAN_TASKS_OBSERVED_TASK_H_
