@@ -14,8 +14,8 @@
 #include "jz_item_keys.h"
 #include "nrx_base.h"
 #include "scan/handle_result_helper.h"
-#include "scan/scan_failure_mark.h"
-#include "scan/scan_item.h"
+#include "scan/items/scan_failure_mark.h"
+#include "scan/items/scan_item.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Digests of files and buffers through the base library's digest objects, compared with
 // OpenSSL's own, and the states in which nothing is computed.
-#include "scan/calc_scan_item_info.h"
+#include "scan/items/calc_scan_item_info.h"
 
 #include <openssl/evp.h>
 

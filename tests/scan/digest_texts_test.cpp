@@ -1,6 +1,6 @@
 // Storing digest texts from what the digest objects answer: only records of the right
 // length become texts, and failures write nothing.
-#include "scan/digest_texts.h"
+#include "scan/items/digest_texts.h"
 
 #include <gtest/gtest.h>
 

@@ -14,8 +14,8 @@
 #include "base/config/conf_helper.h"
 #include "base/object/single_instance.h"
 #include "pool_fixture.h"
-#include "scan/file_content.h"
-#include "scan/scan_item.h"
+#include "scan/items/file_content.h"
+#include "scan/items/scan_item.h"
 #include "temp_sdk_root.h"
 
 namespace testing_support {

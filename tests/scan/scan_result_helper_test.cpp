@@ -9,7 +9,7 @@
 
 #include "api/result/jz_sub_result_impl.h"
 #include "scan/handle_result_helper.h"
-#include "scan/scan_failure_mark.h"
+#include "scan/items/scan_failure_mark.h"
 #include "scan_result_test_support.h"
 
 namespace {

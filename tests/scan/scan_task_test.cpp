@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "scan/calc_scan_item_info.h"
+#include "scan/items/calc_scan_item_info.h"
 #include "scan/manager/control_state.h"
 #include "scan/manager/task_monitor.h"
 #include "scan/tasks/net_scan_task.h"

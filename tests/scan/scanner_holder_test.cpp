@@ -11,7 +11,7 @@
 #include "base/bags/common_bundle.h"
 #include "jz_item_keys.h"
 #include "log_capture.h"
-#include "scan/scan_item.h"
+#include "scan/items/scan_item.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "item_test_support.h"
+#include "scan/items/scan_callbacks.h"
 #include "scan/manager/task_monitor.h"
-#include "scan/scan_callbacks.h"
 
 namespace testing_support {
 

@@ -16,8 +16,8 @@
 #include "jz_scan_item.h"
 #include "jzsdk/jzsdk.h"
 #include "nrx_task.h"
+#include "scan/items/scan_callbacks.h"
 #include "scan/manager/control_observer.h"
-#include "scan/scan_callbacks.h"
 
 class CLocalThreadPool;
 class CTaskLimiter;

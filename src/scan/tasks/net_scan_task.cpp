@@ -3,10 +3,10 @@
 #include <map>
 #include <memory>
 
+#include "scan/items/scan_callbacks.h"
+#include "scan/items/scan_failure_mark.h"
+#include "scan/items/scan_item.h"
 #include "scan/manager/task_monitor.h"
-#include "scan/scan_callbacks.h"
-#include "scan/scan_failure_mark.h"
-#include "scan/scan_item.h"
 #include "scan/scanner_holder.h"
 #include "scan/tasks/scan_task.h"
 

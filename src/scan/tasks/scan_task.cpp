@@ -5,13 +5,13 @@
 #include "base/logging/logger.h"
 #include "base/object/single_instance.h"
 #include "jz_item_keys.h"
-#include "scan/calc_scan_item_info.h"
+#include "scan/items/calc_scan_item_info.h"
+#include "scan/items/scan_callbacks.h"
+#include "scan/items/scan_failure_mark.h"
+#include "scan/items/scan_item.h"
 #include "scan/manager/control_state.h"
 #include "scan/manager/jz_scan_mgr.h"
 #include "scan/manager/task_monitor.h"
-#include "scan/scan_callbacks.h"
-#include "scan/scan_failure_mark.h"
-#include "scan/scan_item.h"
 #include "scan/scanner_holder.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "base/object/nrx_smart_ptr.h"
 #include "jz_scan_item.h"
 #include "nrx_task.h"
-#include "scan/scan_callbacks.h"
+#include "scan/items/scan_callbacks.h"
 #include "scan/scanner_holder.h"
 #include "scan/tasks/observed_task.h"
 

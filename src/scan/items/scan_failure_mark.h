@@ -1,7 +1,7 @@
 // The marks that an item's scan failed, so that its result reports the failure instead of
 // "safe" when no engine detected it.
-#ifndef SCAN_SCAN_FAILURE_MARK_H_
-#define SCAN_SCAN_FAILURE_MARK_H_
+#ifndef SCAN_ITEMS_SCAN_FAILURE_MARK_H_
+#define SCAN_ITEMS_SCAN_FAILURE_MARK_H_
 
 #include <cstdint>
 
@@ -15,4 +15,4 @@ bool MarkScanFailed(IJZScanItem* item) noexcept;
 // failed, 4 when a report or attribute was lost for want of memory.
 int64_t ScanFailureStatus(IJZScanItem* item) noexcept;
 
-#endif  // SCAN_SCAN_FAILURE_MARK_H_
+#endif  // SCAN_ITEMS_SCAN_FAILURE_MARK_H_

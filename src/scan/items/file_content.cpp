@@ -1,4 +1,4 @@
-#include "scan/file_content.h"
+#include "scan/items/file_content.h"
 
 #include <cstring>
 #include <new>

@@ -1,7 +1,7 @@
 // Digests written into an item's basic information as wide hexadecimal text under
 // "file_md5" and "file_sha1", from the base library's digest objects.
-#ifndef SCAN_DIGEST_TEXTS_H_
-#define SCAN_DIGEST_TEXTS_H_
+#ifndef SCAN_ITEMS_DIGEST_TEXTS_H_
+#define SCAN_ITEMS_DIGEST_TEXTS_H_
 
 #include <cstdint>
 
@@ -24,4 +24,4 @@ bool StoreFileDigests(INrxFileHash* hasher, const wchar_t* path, IASBundle* info
 bool StoreBufferDigest(INrxMemHash* hasher, const void* data, int length, int kind,
                        IASBundle* info);
 
-#endif  // SCAN_DIGEST_TEXTS_H_
+#endif  // SCAN_ITEMS_DIGEST_TEXTS_H_

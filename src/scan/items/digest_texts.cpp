@@ -1,4 +1,4 @@
-#include "scan/digest_texts.h"
+#include "scan/items/digest_texts.h"
 
 #include <cstring>
 

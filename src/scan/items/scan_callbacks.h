@@ -1,8 +1,8 @@
 // The parties a scan item points back to while it is worked on: the scan manager's step
 // callback, the handling manager's callback and the result object under handling. An item
 // only stores the pointers, uncounted.
-#ifndef SCAN_SCAN_CALLBACKS_H_
-#define SCAN_SCAN_CALLBACKS_H_
+#ifndef SCAN_ITEMS_SCAN_CALLBACKS_H_
+#define SCAN_ITEMS_SCAN_CALLBACKS_H_
 
 #include <cstdint>
 
@@ -34,4 +34,4 @@ class ISCanCallBack {
   ~ISCanCallBack() = default;
 };
 
-#endif  // SCAN_SCAN_CALLBACKS_H_
+#endif  // SCAN_ITEMS_SCAN_CALLBACKS_H_

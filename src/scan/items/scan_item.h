@@ -1,7 +1,7 @@
 // One item to scan or handle: its content, the property bags it exchanges with the
 // engines, the engines still to run and the links back to whoever waits for it.
-#ifndef SCAN_SCAN_ITEM_H_
-#define SCAN_SCAN_ITEM_H_
+#ifndef SCAN_ITEMS_SCAN_ITEM_H_
+#define SCAN_ITEMS_SCAN_ITEM_H_
 
 #include <atomic>
 #include <cstdint>
@@ -13,7 +13,7 @@
 #include "base/object/nrx_object_impl.h"
 #include "base/object/nrx_smart_ptr.h"
 #include "jz_scan_item.h"
-#include "scan/scan_callbacks.h"
+#include "scan/items/scan_callbacks.h"
 
 // A scan item in a block of the memory pool, returned there by the last Release. Its
 // interface operations answer with codes and never throw, since the engine plug-ins call
@@ -131,4 +131,4 @@ class CJzScanItem
   std::atomic<int64_t> failure_status_{0};
 };
 
-#endif  // SCAN_SCAN_ITEM_H_
+#endif  // SCAN_ITEMS_SCAN_ITEM_H_

@@ -1,10 +1,10 @@
-#include "scan/calc_scan_item_info.h"
+#include "scan/items/calc_scan_item_info.h"
 
 #include <climits>
 
 #include "base/loader/module_object.h"
 #include "base/logging/logger.h"
-#include "scan/digest_texts.h"
+#include "scan/items/digest_texts.h"
 
 bool JzCalcScanItemInfo::Init() {
   if (ready_.load(std::memory_order_acquire)) return true;

@@ -1,6 +1,6 @@
 // What a scan item scans or handles: a path, a copy of a memory buffer or a stream.
-#ifndef SCAN_FILE_CONTENT_H_
-#define SCAN_FILE_CONTENT_H_
+#ifndef SCAN_ITEMS_FILE_CONTENT_H_
+#define SCAN_ITEMS_FILE_CONTENT_H_
 
 #include <cstdint>
 #include <memory>
@@ -51,4 +51,4 @@ class CJzFileContent
   TSmartPtr<ITStream> stream_;
 };
 
-#endif  // SCAN_FILE_CONTENT_H_
+#endif  // SCAN_ITEMS_FILE_CONTENT_H_

@@ -1,4 +1,4 @@
-#include "scan/scan_item.h"
+#include "scan/items/scan_item.h"
 
 #include <cwchar>
 #include <new>

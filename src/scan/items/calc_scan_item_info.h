@@ -1,7 +1,7 @@
 // The MD5 and SHA1 digests of the files and buffers that are scanned, as wide hexadecimal
 // text in the item's basic information ("file_md5", "file_sha1").
-#ifndef SCAN_CALC_SCAN_ITEM_INFO_H_
-#define SCAN_CALC_SCAN_ITEM_INFO_H_
+#ifndef SCAN_ITEMS_CALC_SCAN_ITEM_INFO_H_
+#define SCAN_ITEMS_CALC_SCAN_ITEM_INFO_H_
 
 #include <atomic>
 #include <cstdint>
@@ -42,4 +42,4 @@ class JzCalcScanItemInfo {
   _nrx_smart_ptr_t<INrxMemHash> mem_hash_;
 };
 
-#endif  // SCAN_CALC_SCAN_ITEM_INFO_H_
+#endif  // SCAN_ITEMS_CALC_SCAN_ITEM_INFO_H_

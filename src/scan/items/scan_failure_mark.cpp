@@ -1,7 +1,7 @@
-#include "scan/scan_failure_mark.h"
+#include "scan/items/scan_failure_mark.h"
 
 #include "jzsdk/jzsdk.h"
-#include "scan/scan_item.h"
+#include "scan/items/scan_item.h"
 
 bool MarkScanFailed(IJZScanItem* item) noexcept {
   if (item == nullptr) return false;
