@@ -9,7 +9,7 @@
 #include "base/object/single_instance.h"
 #include "scan/manager/control_state.h"
 #include "scan/manager/jz_scan_mgr.h"
-#include "scan/scan_result_helper.h"
+#include "scan/results/scan_result_helper.h"
 #include "scan/setting_cfg.h"
 
 namespace pipeline_seam {

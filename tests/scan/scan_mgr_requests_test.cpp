@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "scan/manager/control_state.h"
-#include "scan/scan_result_helper.h"
+#include "scan/results/scan_result_helper.h"
 #include "scan_mgr_fixture.h"
 
 namespace {

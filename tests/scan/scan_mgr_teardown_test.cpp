@@ -11,7 +11,7 @@
 #include "base/object/destroy_registry.h"
 #include "base/threads/answer_threads.h"
 #include "scan/manager/control_state.h"
-#include "scan/scan_result_helper.h"
+#include "scan/results/scan_result_helper.h"
 #include "scan_mgr_fixture.h"
 
 namespace {

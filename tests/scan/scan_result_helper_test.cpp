@@ -1,6 +1,6 @@
 // Results built from finished scan items: verdicts, hashes, engine ids, the "jz_"
 // properties, container members, failed scans, error results and running out of memory.
-#include "scan/scan_result_helper.h"
+#include "scan/results/scan_result_helper.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "api/result/jz_sub_result_impl.h"
-#include "scan/handle_result_helper.h"
 #include "scan/items/scan_failure_mark.h"
+#include "scan/results/handle_result_helper.h"
 #include "scan_result_test_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "base/logging/logger.h"
 #include "log_capture.h"
-#include "scan/scan_result_helper.h"
+#include "scan/results/scan_result_helper.h"
 #include "scan_result_test_support.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "item_test_support.h"
 #include "jz_item_keys.h"
-#include "scan/scan_result_helper.h"
+#include "scan/results/scan_result_helper.h"
 
 namespace testing_support {
 

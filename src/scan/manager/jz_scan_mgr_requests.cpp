@@ -23,8 +23,8 @@
 #include "scan/manager/control_state.h"
 #include "scan/manager/jz_scan_mgr.h"
 #include "scan/manager/task_monitor.h"
+#include "scan/results/scan_result_helper.h"
 #include "scan/scan_mgr_seams.h"
-#include "scan/scan_result_helper.h"
 #include "scan/tasks/net_scan_task.h"
 #include "scan/tasks/scan_task.h"
 

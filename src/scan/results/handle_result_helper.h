@@ -1,6 +1,6 @@
 // Assembling the results of the scan and handling pipeline.
-#ifndef SCAN_HANDLE_RESULT_HELPER_H_
-#define SCAN_HANDLE_RESULT_HELPER_H_
+#ifndef SCAN_RESULTS_HANDLE_RESULT_HELPER_H_
+#define SCAN_RESULTS_HANDLE_RESULT_HELPER_H_
 
 #include "api/result/jz_result_impl.h"
 #include "api/result/jz_sub_result_impl.h"
@@ -16,4 +16,4 @@ class CHandleResultHelper {
   static void AddSubResult(JzResultImpl* result, JzSubResultImpl* sub_result) noexcept;
 };
 
-#endif  // SCAN_HANDLE_RESULT_HELPER_H_
+#endif  // SCAN_RESULTS_HANDLE_RESULT_HELPER_H_

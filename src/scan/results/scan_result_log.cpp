@@ -6,7 +6,7 @@
 #include "api/result/error_code_string.h"
 #include "base/logging/logger.h"
 #include "hullapi/hullapi_string.h"
-#include "scan/scan_result_helper.h"
+#include "scan/results/scan_result_helper.h"
 
 namespace {
 

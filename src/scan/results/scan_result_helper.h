@@ -1,7 +1,7 @@
 // Turning scan items whose engines have finished into the result objects that the host
 // receives, and the log line of every finished scan.
-#ifndef SCAN_SCAN_RESULT_HELPER_H_
-#define SCAN_SCAN_RESULT_HELPER_H_
+#ifndef SCAN_RESULTS_SCAN_RESULT_HELPER_H_
+#define SCAN_RESULTS_SCAN_RESULT_HELPER_H_
 
 #include <cstdint>
 #include <string>
@@ -59,4 +59,4 @@ class CScanResultHelper {
   VirusClass::CVirusClassMgr virus_classes_;
 };
 
-#endif  // SCAN_SCAN_RESULT_HELPER_H_
+#endif  // SCAN_RESULTS_SCAN_RESULT_HELPER_H_

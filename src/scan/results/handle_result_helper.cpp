@@ -1,4 +1,4 @@
-#include "scan/handle_result_helper.h"
+#include "scan/results/handle_result_helper.h"
 
 void CHandleResultHelper::AddSubResult(JzResultImpl* result, JzSubResultImpl* sub_result) noexcept {
   if (sub_result == nullptr) return;

@@ -1,4 +1,4 @@
-#include "scan/scan_result_helper.h"
+#include "scan/results/scan_result_helper.h"
 
 #include <memory>
 #include <vector>
@@ -13,9 +13,9 @@
 #include "hullapi/hullapi_string.h"
 #include "jz_item_keys.h"
 #include "nrx_base.h"
-#include "scan/handle_result_helper.h"
 #include "scan/items/scan_failure_mark.h"
 #include "scan/items/scan_item.h"
+#include "scan/results/handle_result_helper.h"
 
 namespace {
 
