@@ -8,7 +8,7 @@
 #include "base/bags/common_bundle.h"
 #include "fuzz_sdk_root.h"
 #include "jz_item_keys.h"
-#include "scan/virus_class_mgr.h"
+#include "scan/virus_class/virus_class_mgr.h"
 
 namespace {
 

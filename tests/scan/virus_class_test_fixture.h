@@ -9,7 +9,7 @@
 
 #include "item_test_support.h"
 #include "jz_item_keys.h"
-#include "scan/virus_class_mgr.h"
+#include "scan/virus_class/virus_class_mgr.h"
 
 namespace testing_support {
 

@@ -10,7 +10,7 @@
 #include "jz_bundle.h"
 #include "jz_scan_item.h"
 #include "jzsdk/jzsdk.h"
-#include "scan/virus_class_mgr.h"
+#include "scan/virus_class/virus_class_mgr.h"
 
 // Builds results from the bundles of scan items: the verdict, hashes, names, the engine
 // that reported, the "jz_" properties and, for archives, one sub-result per infected

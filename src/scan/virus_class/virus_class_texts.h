@@ -1,7 +1,7 @@
 // The language texts of the virus-class table and the part that its classes and mobile sub-classes
 // share.
-#ifndef SCAN_VIRUS_CLASS_TEXTS_H_
-#define SCAN_VIRUS_CLASS_TEXTS_H_
+#ifndef SCAN_VIRUS_CLASS_VIRUS_CLASS_TEXTS_H_
+#define SCAN_VIRUS_CLASS_VIRUS_CLASS_TEXTS_H_
 
 #include <cstdint>
 #include <map>
@@ -37,4 +37,4 @@ class CLanguageTextItem {
 
 }  // namespace VirusClass
 
-#endif  // SCAN_VIRUS_CLASS_TEXTS_H_
+#endif  // SCAN_VIRUS_CLASS_VIRUS_CLASS_TEXTS_H_

@@ -1,12 +1,12 @@
 // The rules of one engine within a virus class.
-#ifndef SCAN_SCANNER_ITEM_H_
-#define SCAN_SCANNER_ITEM_H_
+#ifndef SCAN_VIRUS_CLASS_SCANNER_ITEM_H_
+#define SCAN_VIRUS_CLASS_SCANNER_ITEM_H_
 
 #include <cstdint>
 #include <vector>
 
 #include "jz_bundle.h"
-#include "scan/virus_class_match.h"
+#include "scan/virus_class/virus_class_match.h"
 
 namespace VirusClass {
 
@@ -23,4 +23,4 @@ class CScannerItem {
 
 }  // namespace VirusClass
 
-#endif  // SCAN_SCANNER_ITEM_H_
+#endif  // SCAN_VIRUS_CLASS_SCANNER_ITEM_H_

@@ -1,14 +1,14 @@
 // One class of the virus-class table.
-#ifndef SCAN_VIRUS_CLASS_ITEM_H_
-#define SCAN_VIRUS_CLASS_ITEM_H_
+#ifndef SCAN_VIRUS_CLASS_VIRUS_CLASS_ITEM_H_
+#define SCAN_VIRUS_CLASS_VIRUS_CLASS_ITEM_H_
 
 #include <cstdint>
 #include <map>
 
 #include "jz_bundle.h"
 #include "nrx_xml.h"
-#include "scan/scanner_item.h"
-#include "scan/virus_class_texts.h"
+#include "scan/virus_class/scanner_item.h"
+#include "scan/virus_class/virus_class_texts.h"
 
 namespace VirusClass {
 
@@ -37,4 +37,4 @@ class CVirusClassItem : public CLanguageTextItem {
 
 }  // namespace VirusClass
 
-#endif  // SCAN_VIRUS_CLASS_ITEM_H_
+#endif  // SCAN_VIRUS_CLASS_VIRUS_CLASS_ITEM_H_

@@ -1,4 +1,4 @@
-#include "scan/virus_sub_item.h"
+#include "scan/virus_class/virus_sub_item.h"
 
 namespace VirusClass {
 

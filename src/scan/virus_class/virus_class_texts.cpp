@@ -1,4 +1,4 @@
-#include "scan/virus_class_texts.h"
+#include "scan/virus_class/virus_class_texts.h"
 
 #include <optional>
 

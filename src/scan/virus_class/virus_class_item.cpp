@@ -1,4 +1,4 @@
-#include "scan/virus_class_item.h"
+#include "scan/virus_class/virus_class_item.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 // One rule of the virus-class table and the comparisons its kinds of match make.
-#ifndef SCAN_VIRUS_CLASS_MATCH_H_
-#define SCAN_VIRUS_CLASS_MATCH_H_
+#ifndef SCAN_VIRUS_CLASS_VIRUS_CLASS_MATCH_H_
+#define SCAN_VIRUS_CLASS_VIRUS_CLASS_MATCH_H_
 
 #include <cstdint>
 #include <string>
@@ -46,4 +46,4 @@ bool MatchValue(const _tagMatchItem& rule, const std::wstring& value);
 
 }  // namespace VirusClass
 
-#endif  // SCAN_VIRUS_CLASS_MATCH_H_
+#endif  // SCAN_VIRUS_CLASS_VIRUS_CLASS_MATCH_H_

@@ -1,9 +1,9 @@
 // One mobile sub-class of the virus-class table.
-#ifndef SCAN_VIRUS_SUB_ITEM_H_
-#define SCAN_VIRUS_SUB_ITEM_H_
+#ifndef SCAN_VIRUS_CLASS_VIRUS_SUB_ITEM_H_
+#define SCAN_VIRUS_CLASS_VIRUS_SUB_ITEM_H_
 
 #include "nrx_xml.h"
-#include "scan/virus_class_texts.h"
+#include "scan/virus_class/virus_class_texts.h"
 
 namespace VirusClass {
 
@@ -19,4 +19,4 @@ class CVirusSubItem : public CLanguageTextItem {
 
 }  // namespace VirusClass
 
-#endif  // SCAN_VIRUS_SUB_ITEM_H_
+#endif  // SCAN_VIRUS_CLASS_VIRUS_SUB_ITEM_H_

@@ -1,4 +1,4 @@
-#include "scan/scanner_item.h"
+#include "scan/virus_class/scanner_item.h"
 
 #include <string>
 

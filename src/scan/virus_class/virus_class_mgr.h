@@ -1,7 +1,7 @@
 // The virus-class table "VirusClass.xml": sorts an engine's detection into a class with an id, a
 // main name and texts in the language in use.
-#ifndef SCAN_VIRUS_CLASS_MGR_H_
-#define SCAN_VIRUS_CLASS_MGR_H_
+#ifndef SCAN_VIRUS_CLASS_VIRUS_CLASS_MGR_H_
+#define SCAN_VIRUS_CLASS_VIRUS_CLASS_MGR_H_
 
 #include <atomic>
 #include <mutex>
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "jz_bundle.h"
-#include "scan/virus_class_item.h"
-#include "scan/virus_sub_item.h"
+#include "scan/virus_class/virus_class_item.h"
+#include "scan/virus_class/virus_sub_item.h"
 
 namespace VirusClass {
 
@@ -80,4 +80,4 @@ class CVirusClassMgr {
 
 }  // namespace VirusClass
 
-#endif  // SCAN_VIRUS_CLASS_MGR_H_
+#endif  // SCAN_VIRUS_CLASS_VIRUS_CLASS_MGR_H_

@@ -1,4 +1,4 @@
-#include "scan/virus_class_match.h"
+#include "scan/virus_class/virus_class_match.h"
 
 #include "hullapi/hullapi_string.h"
 
