@@ -16,7 +16,7 @@
 #include "bench_buffer.h"
 #include "engine_fakes.h"
 #include "jz_scanner.h"
-#include "scan/load_xml_root.h"
+#include "scan/profile/load_xml_root.h"
 
 namespace bench {
 namespace {

@@ -12,8 +12,8 @@
 #include "base/object/single_instance.h"
 #include "fuzz_scan_engine.h"
 #include "fuzz_sdk_root.h"
-#include "scan/file_type_judge.h"
 #include "scan/manager/jz_scan_mgr.h"
+#include "scan/profile/file_type_judge.h"
 
 namespace {
 

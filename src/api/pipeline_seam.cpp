@@ -9,8 +9,8 @@
 #include "base/object/single_instance.h"
 #include "scan/manager/control_state.h"
 #include "scan/manager/jz_scan_mgr.h"
+#include "scan/profile/setting_cfg.h"
 #include "scan/results/scan_result_helper.h"
-#include "scan/setting_cfg.h"
 
 namespace pipeline_seam {
 namespace {

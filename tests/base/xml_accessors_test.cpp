@@ -8,7 +8,7 @@
 
 #include "base_library_suite.h"
 #include "hullapi/Impl/codepage.h"
-#include "scan/load_xml_root.h"
+#include "scan/profile/load_xml_root.h"
 #include "temp_sdk_root.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "base/loader/module_object.h"
 #include "base/streams/stream_by_bapi.h"
 #include "jz_item_keys.h"
-#include "scan/load_xml_root.h"
+#include "scan/profile/load_xml_root.h"
 
 namespace engine_test {
 

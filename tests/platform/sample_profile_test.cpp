@@ -7,7 +7,7 @@
 #include "base/bags/common_helpers.h"
 #include "base/bags/xml_accessors.h"
 #include "engine_test_support.h"
-#include "scan/load_xml_root.h"
+#include "scan/profile/load_xml_root.h"
 
 namespace engine_test {
 namespace {

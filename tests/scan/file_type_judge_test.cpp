@@ -1,14 +1,14 @@
 // The archive-type filter over profiles of its own: the type and extension rules with the
 // lists taken exactly as written, memory buffers, ids that do not parse, and the answers
 // before Init, after a failed Init and after Uninit.
-#include "scan/file_type_judge.h"
+#include "scan/profile/file_type_judge.h"
 
 #include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "scan/setting_cfg.h"
+#include "scan/profile/setting_cfg.h"
 #include "scan_mgr_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "api/result/get_file_info.h"
-#include "scan/file_type_judge.h"
+#include "scan/profile/file_type_judge.h"
 #include "scan_mgr_fixture.h"
 
 namespace {

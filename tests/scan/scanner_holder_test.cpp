@@ -1,6 +1,6 @@
 // Borrowing engine instances: the waits between answers, the ends of the wait, what the
 // holder gives back, and the line each scan call logs.
-#include "scan/scanner_holder.h"
+#include "scan/profile/scanner_holder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The engine profile: which files it takes, the message each defect is logged with, the
 // sections it hands out until it is reset, and files that are no regular file or too large.
-#include "scan/setting_cfg.h"
+#include "scan/profile/setting_cfg.h"
 
 #include <gtest/gtest.h>
 

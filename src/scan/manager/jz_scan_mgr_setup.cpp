@@ -19,12 +19,12 @@
 #include "hullapi/hullapi_string.h"
 #include "jz_scanner.h"
 #include "nrx_base.h"
-#include "scan/file_type_judge.h"
 #include "scan/items/calc_scan_item_info.h"
 #include "scan/manager/jz_scan_mgr.h"
 #include "scan/manager/task_monitor.h"
+#include "scan/profile/file_type_judge.h"
+#include "scan/profile/setting_cfg.h"
 #include "scan/scan_mgr_seams.h"
-#include "scan/setting_cfg.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "scan/items/scan_failure_mark.h"
 #include "scan/items/scan_item.h"
 #include "scan/manager/task_monitor.h"
-#include "scan/scanner_holder.h"
+#include "scan/profile/scanner_holder.h"
 #include "scan/tasks/scan_task.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "scan/manager/control_state.h"
 #include "scan/manager/jz_scan_mgr.h"
 #include "scan/manager/task_monitor.h"
-#include "scan/scanner_holder.h"
+#include "scan/profile/scanner_holder.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "jz_scan_item.h"
 #include "nrx_task.h"
 #include "scan/items/scan_callbacks.h"
-#include "scan/scanner_holder.h"
+#include "scan/profile/scanner_holder.h"
 #include "scan/tasks/observed_task.h"
 
 // Runs the steps of one item: missing hashes first, then each engine the item's callback

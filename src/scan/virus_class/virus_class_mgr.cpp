@@ -9,7 +9,7 @@
 #include "base/bags/xml_accessors.h"
 #include "hullapi/hullapi_string.h"
 #include "jz_item_keys.h"
-#include "scan/load_xml_root.h"
+#include "scan/profile/load_xml_root.h"
 
 namespace VirusClass {
 

@@ -1,6 +1,6 @@
 // Opening an XML file of the installation through the base library's reader.
-#ifndef SCAN_LOAD_XML_ROOT_H_
-#define SCAN_LOAD_XML_ROOT_H_
+#ifndef SCAN_PROFILE_LOAD_XML_ROOT_H_
+#define SCAN_PROFILE_LOAD_XML_ROOT_H_
 
 #include "base/object/nrx_smart_ptr.h"
 #include "nrx_xml.h"
@@ -18,4 +18,4 @@ inline _nrx_smart_ptr_t<INrxXmlNode> LoadXmlDocumentRoot(const wchar_t* path,
   return LoadXmlRoot(path, root_name);
 }
 
-#endif  // SCAN_LOAD_XML_ROOT_H_
+#endif  // SCAN_PROFILE_LOAD_XML_ROOT_H_

@@ -1,4 +1,4 @@
-#include "scan/scanner_holder.h"
+#include "scan/profile/scanner_holder.h"
 
 #include <chrono>
 #include <string>

@@ -1,4 +1,4 @@
-#include "scan/load_xml_root.h"
+#include "scan/profile/load_xml_root.h"
 
 #include <cwchar>
 

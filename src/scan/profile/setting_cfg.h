@@ -1,6 +1,6 @@
 // The engine profile "JzEngConf.xml": the engines to load and the archive file types.
-#ifndef SCAN_SETTING_CFG_H_
-#define SCAN_SETTING_CFG_H_
+#ifndef SCAN_PROFILE_SETTING_CFG_H_
+#define SCAN_PROFILE_SETTING_CFG_H_
 
 #include "base/object/nrx_smart_ptr.h"
 #include "nrx_xml.h"
@@ -36,4 +36,4 @@ class CJzSettingCfg {
   _nrx_smart_ptr_t<INrxXmlNode> file_type_;
 };
 
-#endif  // SCAN_SETTING_CFG_H_
+#endif  // SCAN_PROFILE_SETTING_CFG_H_

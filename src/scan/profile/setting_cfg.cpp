@@ -1,8 +1,8 @@
-#include "scan/setting_cfg.h"
+#include "scan/profile/setting_cfg.h"
 
 #include "base/bags/xml_accessors.h"
 #include "base/logging/logger.h"
-#include "scan/load_xml_root.h"
+#include "scan/profile/load_xml_root.h"
 
 namespace {
 

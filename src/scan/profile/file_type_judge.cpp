@@ -1,4 +1,4 @@
-#include "scan/file_type_judge.h"
+#include "scan/profile/file_type_judge.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -11,7 +11,7 @@
 #include "base/loader/public_helper.h"
 #include "base/logging/logger.h"
 #include "base/object/single_instance.h"
-#include "scan/setting_cfg.h"
+#include "scan/profile/setting_cfg.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Borrowing one engine instance for one task step: the holder that keeps it and gives it
 // back, and the wait until an engine lends one.
-#ifndef SCAN_SCANNER_HOLDER_H_
-#define SCAN_SCANNER_HOLDER_H_
+#ifndef SCAN_PROFILE_SCANNER_HOLDER_H_
+#define SCAN_PROFILE_SCANNER_HOLDER_H_
 
 #include <cstdint>
 #include <functional>
@@ -63,4 +63,4 @@ AcquireResult AcquireScanner(IJzScanner* engine, int32_t id, CScannerHolder& hol
 AcquireResult AcquireScanner(IJzScanner* engine, int32_t id, CScannerHolder& holder,
                              const StopCheck& stop_now);
 
-#endif  // SCAN_SCANNER_HOLDER_H_
+#endif  // SCAN_PROFILE_SCANNER_HOLDER_H_

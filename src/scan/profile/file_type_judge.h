@@ -1,7 +1,7 @@
 // The archive-type filter: which files count as archives, by the rules of the engine
 // profile's "archive" element.
-#ifndef SCAN_FILE_TYPE_JUDGE_H_
-#define SCAN_FILE_TYPE_JUDGE_H_
+#ifndef SCAN_PROFILE_FILE_TYPE_JUDGE_H_
+#define SCAN_PROFILE_FILE_TYPE_JUDGE_H_
 
 #include <atomic>
 #include <cstdint>
@@ -56,4 +56,4 @@ class CFileTypeJudge {
   std::map<int32_t, std::unique_ptr<TypeEntry>> entries_;
 };
 
-#endif  // SCAN_FILE_TYPE_JUDGE_H_
+#endif  // SCAN_PROFILE_FILE_TYPE_JUDGE_H_
