@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/loader/utils_helper.h"
 #include "base_library_suite.h"
 #include "hullapi/hullapi_string.h"
 

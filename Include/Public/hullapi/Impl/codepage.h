@@ -5,9 +5,10 @@
 #include <climits>
 #include <string>
 
-#include "base/loader/utils_helper.h"
-#include "base/memory/temp_buffer.h"
+#include "hullapi/Impl/base_services.h"
 #include "hullapi/Impl/string_compare.h"
+#include "hullapi/Impl/temp_buffer.h"
+#include "nrx_base.h"
 
 // The empty narrow and wide strings handed out when there is nothing to convert.
 struct CEmptyStrings {
@@ -22,17 +23,15 @@ inline const CEmptyStrings& GetStaticEmptyString() {
 
 namespace hullapi_detail {
 
-// Converts `length` (non-zero) units of `text` through the base library into a scratch
-// buffer of `capacity` units, the terminator included: an empty string without the base
-// library, when the buffer cannot be had, or when the converter fails.
+// Converts `length` (non-zero) units of `text` with `convert` (a base library service) into
+// a scratch buffer of `capacity` units, the terminator included: an empty string when the
+// buffer cannot be had or the converter fails (also without the base library).
 template <class Out, class In, class Convert>
 std::basic_string<Out> ConvertThroughBase(const In* text, size_t length, size_t capacity,
                                           Convert convert) {
   CTempBuffer<Out> buffer(capacity, false);
   if (buffer.GetSize() == 0) return std::basic_string<Out>();
-  _nrx_smart_ptr_t<INrxUtils> utils = NrxBase::GetProcessUtils();
-  if (!utils) return std::basic_string<Out>();
-  int written = convert(utils.Get(), text, static_cast<int>(length), buffer.GetBuffer(),
+  int written = convert(text, static_cast<int>(length), buffer.GetBuffer(),
                         static_cast<int>(buffer.GetSize()));
   if (written <= 0) return std::basic_string<Out>();
   return std::basic_string<Out>(buffer.GetString(), static_cast<size_t>(written));
@@ -45,8 +44,8 @@ inline std::string WideToCodePage(const wchar_t* text, int code_page) {
   if (length == 0 || length > (INT_MAX - 1) / 4) return GetStaticEmptyString().narrow;
   return ConvertThroughBase<char>(
       text, length, 4 * length + 1,
-      [code_page](INrxUtils* utils, const wchar_t* source, int count, char* out, int capacity) {
-        return NrxBase::WideToMultiByte(utils, code_page, source, count, out, capacity);
+      [code_page](const wchar_t* source, int count, char* out, int capacity) {
+        return hullapi_base::WideToMultiByte(code_page, source, count, out, capacity);
       });
 }
 
@@ -57,8 +56,8 @@ inline std::wstring CodePageToWide(const char* text, int code_page) {
   if (length == 0 || length > (INT_MAX - 4) / 2) return GetStaticEmptyString().wide;
   return ConvertThroughBase<wchar_t>(
       text, length, 2 * length + 4,
-      [code_page](INrxUtils* utils, const char* source, int count, wchar_t* out, int capacity) {
-        return NrxBase::MultiByteToWide(utils, code_page, source, count, out, capacity);
+      [code_page](const char* source, int count, wchar_t* out, int capacity) {
+        return hullapi_base::MultiByteToWide(code_page, source, count, out, capacity);
       });
 }
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <thread>
 
-#include "base/loader/utils_helper.h"
+#include "hullapi/Impl/base_services.h"
 
 namespace hullapi {
 namespace time {
@@ -15,11 +15,8 @@ namespace time {
 // When that object is missing or does not sleep, the thread sleeps by itself, so waiting
 // loops never turn into busy loops.
 inline void HullSleep64(uint64_t milliseconds) {
-  _nrx_smart_ptr_t<INrxUtils> utils = NrxBase::GetProcessUtils();
-  NrxSleepRequest request{};
-  request.milliseconds = milliseconds;
-  if (utils) utils->Execute(NRX_UTILS_SLEEP, &request);
-  if (request.result == 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  if (!hullapi_base::Sleep(milliseconds))
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 inline void HullSleep(uint32_t milliseconds) { HullSleep64(milliseconds); }

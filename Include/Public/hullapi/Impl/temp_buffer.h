@@ -1,12 +1,11 @@
 // Scratch buffer for conversions: up to 4096 bytes inline, larger ones on the heap.
-#ifndef BASE_MEMORY_TEMP_BUFFER_H_
-#define BASE_MEMORY_TEMP_BUFFER_H_
+#ifndef HULLAPI_IMPL_TEMP_BUFFER_H_
+#define HULLAPI_IMPL_TEMP_BUFFER_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-
-#include "base/object/nrx_object_impl.h"
 
 inline void* TempBufferAlloc(size_t bytes) { return std::malloc(bytes); }
 inline void TempBufferFree(void* block) { std::free(block); }
@@ -14,7 +13,7 @@ inline void TempBufferFree(void* block) { std::free(block); }
 // Holds `count` elements of T. A heap block that cannot be had leaves the buffer empty
 // (size 0, no data), which callers treat as a failed conversion.
 template <class T = char>
-class CTempBuffer : public Base::CNonCopyable {
+class CTempBuffer {
  public:
   static constexpr size_t kInlineBytes = 4096;
   static constexpr size_t kInlineCount = kInlineBytes / sizeof(T);
@@ -31,6 +30,8 @@ class CTempBuffer : public Base::CNonCopyable {
     }
     if (zero_fill) ZeroFill();
   }
+  CTempBuffer(const CTempBuffer&) = delete;
+  CTempBuffer& operator=(const CTempBuffer&) = delete;
   ~CTempBuffer() { Free(); }
 
   size_t GetSize() const { return size_; }
@@ -55,4 +56,4 @@ class CTempBuffer : public Base::CNonCopyable {
   T inline_area_[kInlineCount];
 };
 
-#endif  // BASE_MEMORY_TEMP_BUFFER_H_
+#endif  // HULLAPI_IMPL_TEMP_BUFFER_H_
