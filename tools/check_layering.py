@@ -47,16 +47,10 @@ LAYER_TIERS = [
     ["src/api"],
 ]
 
-# Folders whose layers above form one layer as a whole: a file directly in such a folder
-# belongs to all of them at once, so it and they may include one another.
-LAYER_GROUPS = ["src/base"]
-
-# Includes allowed against the order: (folder, file name, included file, reason). The
-# exception covers a file of that name anywhere under the folder.
+# Includes allowed against the order: (including file, included file, reason).
 EXCEPTIONS = [
     (
-        "src/base",
-        "timer.cpp",
+        "src/base/threads/timer.cpp",
         "src/update/update_manage.h",
         "the one-shot timer's expiry reaches the update manager through "
         "CJzUpdateManage::NotifyUpdateTimeout",
@@ -70,53 +64,32 @@ QUOTED_INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
 
 class Layer:
-    """A file's place in the order: the layer's name and the tiers it spans."""
+    """A file's place in the order: the layer's folder and its tier."""
 
-    def __init__(self, name, lowest_tier, highest_tier, group=None):
+    def __init__(self, name, tier):
         self.name = name
-        self.lowest_tier = lowest_tier
-        self.highest_tier = highest_tier
-        self.group = group
+        self.tier = tier
 
     def may_include(self, other):
-        if self.name == other.name:
-            return True
-        # A file directly in a group folder and a layer of that group count as one layer.
-        if self.group is not None and self.group == other.group and (
-                self.name == self.group or other.name == self.group):
-            return True
-        return other.highest_tier < self.lowest_tier
+        return self.name == other.name or other.tier < self.tier
 
 
 def build_layers():
-    layers = {}
-    for tier, row in enumerate(LAYER_TIERS):
-        for folder in row:
-            group = next((g for g in LAYER_GROUPS if folder.startswith(g + "/")), None)
-            layers[folder] = Layer(folder, tier, tier, group)
-    for group in LAYER_GROUPS:
-        tiers = [layer.lowest_tier for layer in layers.values() if layer.group == group]
-        # Ranked at the top of the group when it meets a layer outside it.
-        layers[group] = Layer(group, max(tiers), max(tiers), group)
-    return layers
+    return {folder: Layer(folder, tier)
+            for tier, row in enumerate(LAYER_TIERS) for folder in row}
 
 
 def layer_of(path, layers):
     """The layer of a file given relative to the source root, or None when no folder of the
-    table holds it. Group folders hold only the files directly in them."""
-    folder = os.path.dirname(path)
-    if folder in LAYER_GROUPS:
-        return layers[folder]
-    candidates = [name for name in layers
-                  if name not in LAYER_GROUPS and (path + "/").startswith(name + "/")]
+    table holds it; the longest folder that holds it names it."""
+    candidates = [name for name in layers if path.startswith(name + "/")]
     if not candidates:
         return None
     return layers[max(candidates, key=len)]
 
 
 def is_exception(including, included):
-    return any(including.startswith(folder + "/") and os.path.basename(including) == name
-               and included == target for folder, name, target, _ in EXCEPTIONS)
+    return any(including == source and included == target for source, target, _ in EXCEPTIONS)
 
 
 def resolve(root, including, written):

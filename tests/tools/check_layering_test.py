@@ -39,10 +39,9 @@ LAYERED_TREE = {
     "Include/Public/jzsdk/jzsdk.h": including("hullapi/Impl/gb2312.h"),
     "src/base/object/smart_ptr.h": including("nrx_object.h"),
     "src/base/logging/logger.h": including("base/object/smart_ptr.h"),
-    "src/base/common.h": including("base/streams/stream.h"),
     "src/base/streams/stream.h": including("base/logging/logger.h"),
-    "src/base/object/registry.h": including("base/common.h"),
-    "src/update/update_manage.h": including("base/common.h"),
+    "src/base/object/registry.h": including("smart_ptr.h"),
+    "src/update/update_manage.h": including("base/streams/stream.h"),
     "src/api/result/result.h": including("update/update_manage.h"),
     "src/scan/tasks/scan_task.h": including("api/result/result.h"),
     "src/scan/scan_item.cpp": including("tasks/scan_task.h"),
@@ -55,7 +54,7 @@ class CheckLayeringTest(unittest.TestCase):
     def test_tree_that_follows_the_order_passes_with_a_summary(self):
         status, output = run_checker(LAYERED_TREE)
         self.assertEqual(status, 0, output)
-        self.assertRegex(output, r"^layering: 0 problem\(s\) in 14 include\(s\) of 14 file\(s\)\n$")
+        self.assertRegex(output, r"^layering: 0 problem\(s\) in 13 include\(s\) of 13 file\(s\)\n$")
 
     def test_include_against_the_order_fails_naming_file_line_include_and_layers(self):
         cases = [
@@ -63,10 +62,10 @@ class CheckLayeringTest(unittest.TestCase):
              "layer src/base/threads may not include layer src/scan"),
             ("src/base/object/object.h", "base/streams/stream.h", "src/base/streams/stream.h",
              "layer src/base/object may not include layer src/base/streams"),
-            ("src/base/common.h", "cloud/client.h", "src/cloud/client.h",
-             "layer src/base may not include layer src/cloud"),
-            ("Include/Platform/nrx_base.h", "base/common.h", "src/base/common.h",
-             "layer Include may not include layer src/base"),
+            ("src/base/streams/stream.h", "cloud/client.h", "src/cloud/client.h",
+             "layer src/base/streams may not include layer src/cloud"),
+            ("Include/Platform/nrx_base.h", "base/object/smart_ptr.h",
+             "src/base/object/smart_ptr.h", "layer Include may not include layer src/base/object"),
             ("src/cloud/client.cpp", "update/update_manage.h", "src/update/update_manage.h",
              "layer src/cloud may not include layer src/update"),
             ("src/api/result/result.h", "scan/scan_item.h", "src/scan/scan_item.h",
@@ -87,14 +86,13 @@ class CheckLayeringTest(unittest.TestCase):
     def test_timer_may_reach_the_update_manager_and_nothing_else_passes_for_it(self):
         update = {"src/update/update_manage.h": "#pragma once\n",
                   "src/update/update_handle.h": "#pragma once\n"}
-        for timer in ["src/base/timer.cpp", "src/base/threads/timer.cpp"]:
-            with self.subTest(timer=timer):
-                status, output = run_checker({**update,
-                                              timer: including("update/update_manage.h")})
-                self.assertEqual(status, 0, output)
+        status, output = run_checker(
+            {**update, "src/base/threads/timer.cpp": including("update/update_manage.h")})
+        self.assertEqual(status, 0, output)
         refused = [
             ("src/base/threads/timer.h", "update/update_manage.h"),
             ("src/base/threads/timer.cpp", "update/update_handle.h"),
+            ("src/base/threads/timer_task.cpp", "update/update_manage.h"),
             ("src/cloud/timer.cpp", "update/update_manage.h"),
         ]
         for path, written in refused:
@@ -115,6 +113,7 @@ class CheckLayeringTest(unittest.TestCase):
             ({"src/newpart/thing.cpp": "#pragma once\n"},
              "src/newpart/thing.cpp: folder not in the layer table"),
             ({"src/main.cpp": "#pragma once\n"}, "src/main.cpp: folder not in the layer table"),
+            ({"src/base/thing.h": "#pragma once\n"}, "src/base/thing.h: folder not in the layer table"),
             ({"src/base/newconcern/thing.h": "#pragma once\n"},
              "src/base/newconcern/thing.h: folder not in the layer table"),
             # the included file, reached outside the scanned folders
