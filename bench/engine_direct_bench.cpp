@@ -14,7 +14,7 @@
 #include "base/loader/module_object.h"
 #include "base/system/os_calls.h"
 #include "bench_buffer.h"
-#include "engine_fakes.h"
+#include "fake_content.h"
 #include "jz_scanner.h"
 #include "scan/profile/load_xml_root.h"
 
