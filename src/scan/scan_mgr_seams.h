@@ -1,6 +1,6 @@
 // What the scan manager needs from parts of the library that are not built yet: the
-// machine identifier and the cloud query endpoint. Each answers as stated until its part
-// exists; then it becomes that call.
+// machine identifier. Each answers as stated until its part exists; then it becomes that
+// call.
 #ifndef SCAN_SCAN_MGR_SEAMS_H_
 #define SCAN_SCAN_MGR_SEAMS_H_
 
@@ -10,10 +10,6 @@
 #include "jzsdk/jzsdk.h"
 
 namespace scan_mgr_seams {
-
-// The built-in cloud query endpoint (host and port 8443), used when the configuration
-// names no private one.
-inline constexpr wchar_t kDefaultCloudQueryAddr[] = L"cloudquery.jzsdk.invalid:8443";
 
 // The machine identifier handed to the cloud engine: empty.
 std::wstring MachineId();

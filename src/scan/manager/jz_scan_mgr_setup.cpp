@@ -16,6 +16,7 @@
 #include "base/object/single_instance.h"
 #include "base/threads/local_thread_pool.h"
 #include "base/threads/task_limiter.h"
+#include "cloud/cloud_query_addr.h"
 #include "hullapi/hullapi_string.h"
 #include "jz_scanner.h"
 #include "nrx_base.h"
@@ -308,7 +309,7 @@ void CJzScanMgr::SetLocalEngineOptions(IJzScanner* engine) {
 void CJzScanMgr::SetCloudEngineOptions(IJzScanner* engine) {
   CJzConfHelper* conf = Conf();
   std::wstring address;
-  if (!conf->GetPrivateCloudQueryAddr(address)) address = scan_mgr_seams::kDefaultCloudQueryAddr;
+  if (!conf->GetPrivateCloudQueryAddr(address)) address = cloud::kDefaultCloudQueryAddr;
   engine->SetOption(L"scanner_opt_zce_cloudquery_addr", address.c_str());
   NrxBase::CModuleObject base(NRX_MODULE_BASE);
   if (base) {
