@@ -17,6 +17,7 @@
 #include "base/threads/local_thread_pool.h"
 #include "base/threads/task_limiter.h"
 #include "cloud/cloud_query_addr.h"
+#include "cloud/machine_id.h"
 #include "hullapi/hullapi_string.h"
 #include "jz_scanner.h"
 #include "nrx_base.h"
@@ -25,7 +26,6 @@
 #include "scan/manager/task_monitor.h"
 #include "scan/profile/file_type_judge.h"
 #include "scan/profile/setting_cfg.h"
-#include "scan/scan_mgr_seams.h"
 
 namespace {
 

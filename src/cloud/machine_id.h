@@ -1,8 +1,8 @@
 // What the scan manager needs from parts of the library that are not built yet: the
 // machine identifier. Each answers as stated until its part exists; then it becomes that
 // call.
-#ifndef SCAN_SCAN_MGR_SEAMS_H_
-#define SCAN_SCAN_MGR_SEAMS_H_
+#ifndef CLOUD_MACHINE_ID_H_
+#define CLOUD_MACHINE_ID_H_
 
 #include <cstdint>
 #include <string>
@@ -16,4 +16,4 @@ std::wstring MachineId();
 
 }  // namespace scan_mgr_seams
 
-#endif  // SCAN_SCAN_MGR_SEAMS_H_
+#endif  // CLOUD_MACHINE_ID_H_

@@ -1,5 +1,5 @@
 // The scan manager's stand-in answers for parts not built yet (see the header).
-#include "scan/scan_mgr_seams.h"
+#include "cloud/machine_id.h"
 
 namespace scan_mgr_seams {
 
