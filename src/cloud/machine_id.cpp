@@ -1,8 +1,8 @@
-// The scan manager's stand-in answers for parts not built yet (see the header).
+// This build derives no machine identifier (see the header).
 #include "cloud/machine_id.h"
 
-namespace scan_mgr_seams {
+namespace cloud {
 
 std::wstring MachineId() { return std::wstring(); }
 
-}  // namespace scan_mgr_seams
+}  // namespace cloud

@@ -1,19 +1,15 @@
-// What the scan manager needs from parts of the library that are not built yet: the
-// machine identifier. Each answers as stated until its part exists; then it becomes that
-// call.
+// The identifier that names this computer towards the cloud services.
 #ifndef CLOUD_MACHINE_ID_H_
 #define CLOUD_MACHINE_ID_H_
 
-#include <cstdint>
 #include <string>
 
-#include "jzsdk/jzsdk.h"
+namespace cloud {
 
-namespace scan_mgr_seams {
-
-// The machine identifier handed to the cloud engine: empty.
+// The machine identifier that the scan manager hands to the cloud engine. This build
+// derives none: it answers the empty text. Safe for concurrent use.
 std::wstring MachineId();
 
-}  // namespace scan_mgr_seams
+}  // namespace cloud
 
 #endif  // CLOUD_MACHINE_ID_H_

@@ -322,7 +322,7 @@ void CJzScanMgr::SetCloudEngineOptions(IJzScanner* engine) {
   }
   engine->SetOption(L"scanner_assertId", conf->GetAssetId().c_str());
   engine->SetOption(L"scanner_assertOid", conf->GetAssetOid().c_str());
-  std::wstring machine_id = scan_mgr_seams::MachineId();
+  std::wstring machine_id = cloud::MachineId();
   engine->SetOption(L"scanner_opt_zce_cloudqueryclientid", machine_id.c_str());
   engine->SetOption(L"scanner_opt_zce_cloudquerymid", machine_id.c_str());
   engine->SetOption(L"scanner_opt_zce_combo", L"scan");
