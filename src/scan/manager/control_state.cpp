@@ -3,7 +3,7 @@
 #include <new>
 
 #include "base/logging/logger.h"
-#include "scan/cloud_client_seam.h"
+#include "cloud/cloud_query_client.h"
 
 bool CControlState::Init() {
   if (initialised_.load()) return true;

@@ -1,4 +1,4 @@
-#include "scan/cloud_client_seam.h"
+#include "cloud/cloud_query_client.h"
 
 namespace cloud_client_seam {
 

@@ -1,7 +1,7 @@
 // Where the control state starts and stops the cloud query client. The client is not part
 // of the library yet, so both do nothing and the control state's Init succeeds without it.
-#ifndef SCAN_CLOUD_CLIENT_SEAM_H_
-#define SCAN_CLOUD_CLIENT_SEAM_H_
+#ifndef CLOUD_CLOUD_QUERY_CLIENT_H_
+#define CLOUD_CLOUD_QUERY_CLIENT_H_
 
 namespace cloud_client_seam {
 
@@ -13,4 +13,4 @@ void StopCloudQueryClient();
 
 }  // namespace cloud_client_seam
 
-#endif  // SCAN_CLOUD_CLIENT_SEAM_H_
+#endif  // CLOUD_CLOUD_QUERY_CLIENT_H_
