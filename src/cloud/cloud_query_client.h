@@ -1,16 +1,15 @@
-// Where the control state starts and stops the cloud query client. The client is not part
-// of the library yet, so both do nothing and the control state's Init succeeds without it.
+// Where the control state starts and stops the cloud query client.
 #ifndef CLOUD_CLOUD_QUERY_CLIENT_H_
 #define CLOUD_CLOUD_QUERY_CLIENT_H_
 
-namespace cloud_client_seam {
+namespace cloud {
 
-// Creates the client, initialises it (its answer does not matter) and posts its check
-// task: nothing yet.
+// This build has no cloud query client: starting and stopping it do nothing, so the
+// control state's Init succeeds without one. Called by CControlState::Init and Uninit,
+// under its set-up lock.
 void StartCloudQueryClient();
-// Uninitialises and destroys the client: nothing yet.
 void StopCloudQueryClient();
 
-}  // namespace cloud_client_seam
+}  // namespace cloud
 
 #endif  // CLOUD_CLOUD_QUERY_CLIENT_H_
