@@ -1,6 +1,6 @@
-// The calls of the scan engine object into the pipeline, and the answers of the parts not
-// built yet; see pipeline_seam.h. Every function of the header is defined here and nothing
-// else, so a test can replace the whole file at link time.
+// The calls of the scan engine object into the pipeline, and the answer of the handling
+// object that is not built yet; see pipeline_seam.h. Every function of the header is defined here
+// and nothing else, so a test can replace the whole file at link time.
 #include "api/pipeline_seam.h"
 
 #include <new>
@@ -11,6 +11,7 @@
 #include "scan/manager/jz_scan_mgr.h"
 #include "scan/profile/setting_cfg.h"
 #include "scan/results/scan_result_helper.h"
+#include "update/update_front_calls.h"
 
 namespace pipeline_seam {
 namespace {
@@ -74,14 +75,16 @@ void ControlStateUninit() {
   if (CControlState* state = Existing<CControlState>()) state->Uninit();
 }
 
-// The update manager is not built yet: it never starts, so no versions are stored and no
-// update callback arrives.
-bool UpdateManageInit(const std::string&, const std::string&) { return false; }
-const char* UpdateManageGetBasicVersion() { return nullptr; }
-const char* UpdateManageGetEngineVersion() { return nullptr; }
-void UpdateManageSetCallback(ISDKUpdateCallback*) {}
-void UpdateManageStart() {}
-void UpdateManageUninit() {}
+bool UpdateManageInit(const std::string& identity_a, const std::string& identity_b) {
+  return update_front_calls::Init(identity_a, identity_b);
+}
+const char* UpdateManageGetBasicVersion() { return update_front_calls::GetBasicVersion(); }
+const char* UpdateManageGetEngineVersion() { return update_front_calls::GetEngineVersion(); }
+void UpdateManageSetCallback(ISDKUpdateCallback* callback) {
+  update_front_calls::SetCallback(callback);
+}
+void UpdateManageStart() { update_front_calls::Start(); }
+void UpdateManageUninit() { update_front_calls::Uninit(); }
 
 void LogScanResult(IJzResult* result) {
   if (CScanResultHelper* helper = Existing<CScanResultHelper>()) helper->LogResult(result);

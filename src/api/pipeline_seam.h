@@ -2,8 +2,8 @@
 // the library: the scan manager, the control state, the update manager, the result log,
 // the engine profile, and the handling and file-type recognition objects. One file holds
 // them all so that the front object's unit tests can replace the whole pipeline at link
-// time. Each function names the call it stands for; the parts not built yet (the update
-// manager and the handling object) answer as stated here.
+// time. Each function names the call it stands for; the part not built yet (the handling
+// object) answers as stated here.
 #ifndef API_PIPELINE_SEAM_H_
 #define API_PIPELINE_SEAM_H_
 
@@ -53,13 +53,11 @@ void ControlStateUninit();
 
 // --- Update manager (`Base::single_instance<CJzUpdateManage>`) ---
 
-// CJzUpdateManage::Init(identity a, identity b): false, so no version properties are
-// stored, no update callback is registered and nothing is started.
+// CJzUpdateManage::Init(identity a, identity b), GetBasicVersion, GetEngineVersion,
+// SetCallback, Start and Uninit, as update_front_calls answers them.
 bool UpdateManageInit(const std::string& identity_a, const std::string& identity_b);
-// CJzUpdateManage::GetBasicVersion / GetEngineVersion: null.
 const char* UpdateManageGetBasicVersion();
 const char* UpdateManageGetEngineVersion();
-// CJzUpdateManage::SetCallback, Start and Uninit: nothing.
 void UpdateManageSetCallback(ISDKUpdateCallback* callback);
 void UpdateManageStart();
 void UpdateManageUninit();
