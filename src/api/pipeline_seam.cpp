@@ -1,11 +1,8 @@
-// The calls of the scan engine object into the pipeline, and the answer of the handling
-// object that is not built yet; see pipeline_seam.h. Every function of the header is defined here
-// and nothing else, so a test can replace the whole file at link time.
+// The calls of the scan engine object into the pipeline; see pipeline_seam.h. Every function
+// of the header is defined here and nothing else, so a test can replace the whole file at
+// link time.
 #include "api/pipeline_seam.h"
 
-#include <new>
-
-#include "api/jz_file_recognition_impl.h"
 #include "base/object/single_instance.h"
 #include "scan/manager/control_state.h"
 #include "scan/manager/jz_scan_mgr.h"
@@ -91,13 +88,6 @@ void LogScanResult(IJzResult* result) {
 }
 void ResetSettingCfg() {
   if (CJzSettingCfg* profile = Existing<CJzSettingCfg>()) profile->Reset();
-}
-
-// The handling object is not built yet: its creation answers null, as when an allocation
-// fails.
-IJzHandleEx* NewHandleObject() { return nullptr; }
-IJZFileRecognition* NewFileRecognitionObject() {
-  return new (std::nothrow) CJzFileRecognitionImpl();
 }
 
 }  // namespace pipeline_seam

@@ -1,9 +1,7 @@
-// Every call that the scan engine object and the exported functions make into the rest of
-// the library: the scan manager, the control state, the update manager, the result log,
-// the engine profile, and the handling and file-type recognition objects. One file holds
-// them all so that the front object's unit tests can replace the whole pipeline at link
-// time. Each function names the call it stands for; the part not built yet (the handling
-// object) answers as stated here.
+// Every call that the scan engine object makes into the rest of the library: the scan
+// manager, the control state, the update manager, the result log and the engine profile.
+// One file holds them all so that the front object's unit tests can replace the whole
+// pipeline at link time. Each function names the call it stands for.
 #ifndef API_PIPELINE_SEAM_H_
 #define API_PIPELINE_SEAM_H_
 
@@ -13,8 +11,6 @@
 #include "jzsdk/jzsdk.h"
 
 class CJzScanMgr;  // the scan manager; only its pointer passes through here
-class IJzHandleEx;
-class IJZFileRecognition;
 
 namespace pipeline_seam {
 
@@ -68,14 +64,6 @@ void UpdateManageUninit();
 void LogScanResult(IJzResult* result);
 // CJzSettingCfg::Reset on the profile singleton.
 void ResetSettingCfg();
-
-// --- Handling and file-type recognition objects ---
-
-// A new handling object: null, as when its allocation fails, so GetInstance leaves the kind
-// absent (answering 0) and CreateInstance answers 1.
-IJzHandleEx* NewHandleObject();
-// A new CJzFileRecognitionImpl, not initialised; null when its allocation fails.
-IJZFileRecognition* NewFileRecognitionObject();
 
 }  // namespace pipeline_seam
 

@@ -13,6 +13,19 @@ int scan_mgr_object = 0;  // what the scan manager pointer points at
 
 IJzResult* Scanned(const char* path) { return CreateJzResult(path, false, 0, "", ""); }
 
+// The front objects as the setup makes them: none unless it names a maker.
+class RecordedObjectFactory final : public IFrontObjectFactory {
+ public:
+  IJzHandleEx* NewHandleObject() override {
+    return setup.make_handle != nullptr ? setup.make_handle() : nullptr;
+  }
+  IJZFileRecognition* NewFileRecognitionObject() override {
+    return setup.make_recognition != nullptr ? setup.make_recognition() : nullptr;
+  }
+};
+
+RecordedObjectFactory object_factory;
+
 }  // namespace
 
 void Record::Add(const std::string& call) {
@@ -45,6 +58,7 @@ Record& TheRecord() { return record; }
 void Reset() {
   setup = Setup();
   record.Clear();
+  SetFrontObjectFactory(&object_factory);
 }
 
 }  // namespace pipeline_double
@@ -132,12 +146,5 @@ void UpdateManageUninit() { record.Add("UpdateManageUninit"); }
 
 void LogScanResult(IJzResult*) { record.Add("LogScanResult"); }
 void ResetSettingCfg() { record.Add("ResetSettingCfg"); }
-
-IJzHandleEx* NewHandleObject() {
-  return setup.make_handle != nullptr ? setup.make_handle() : nullptr;
-}
-IJZFileRecognition* NewFileRecognitionObject() {
-  return setup.make_recognition != nullptr ? setup.make_recognition() : nullptr;
-}
 
 }  // namespace pipeline_seam

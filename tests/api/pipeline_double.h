@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "api/front_object_factory.h"
 #include "api/pipeline_seam.h"
 
 namespace pipeline_double {
@@ -53,7 +54,7 @@ class Record {
 
 Setup& TheSetup();
 Record& TheRecord();
-// A fresh setup and record.
+// A fresh setup and record, and the front objects made as the setup says from now on.
 void Reset();
 
 }  // namespace pipeline_double
