@@ -1,8 +1,8 @@
 // A test double of the pipeline seam, linked in place of the library's own seam: it records
 // every call and answers as a test sets it up, so the scan engine object's start-up,
 // sharing, shut-down and forwarding can be pinned before the pipeline exists.
-#ifndef TESTS_API_PIPELINE_DOUBLE_H_
-#define TESTS_API_PIPELINE_DOUBLE_H_
+#ifndef TESTS_API_SCAN_PIPELINE_DOUBLE_H_
+#define TESTS_API_SCAN_PIPELINE_DOUBLE_H_
 
 #include <deque>
 #include <functional>
@@ -59,4 +59,4 @@ void Reset();
 
 }  // namespace pipeline_double
 
-#endif  // TESTS_API_PIPELINE_DOUBLE_H_
+#endif  // TESTS_API_SCAN_PIPELINE_DOUBLE_H_

@@ -1,4 +1,4 @@
-#include "pipeline_double.h"
+#include "scan_pipeline_double.h"
 
 #include <algorithm>
 
