@@ -7,9 +7,9 @@
 #include <mutex>
 #include <string>
 
-#include "api/pipeline_seam.h"
 #include "base/bags/string_propertys.h"
 #include "jzsdk/jzsdk.h"
+#include "scan/pipeline/scan_pipeline.h"
 
 // Starts and stops the library (Init, Release), hands scan requests to the scan manager,
 // answers them itself while not initialised (status 2) or while scanning is stopped

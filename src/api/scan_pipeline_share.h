@@ -5,8 +5,8 @@
 #include <mutex>
 #include <vector>
 
-#include "api/pipeline_seam.h"
 #include "jzsdk/jzsdk.h"
+#include "scan/pipeline/scan_pipeline.h"
 
 class CJzScanEngineImpl;
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "api/front_object_factory.h"
-#include "api/pipeline_seam.h"
+#include "scan/pipeline/scan_pipeline.h"
 
 namespace pipeline_double {
 

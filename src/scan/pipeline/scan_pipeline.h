@@ -2,8 +2,8 @@
 // manager, the control state, the update manager, the result log and the engine profile.
 // One file holds them all so that the front object's unit tests can replace the whole
 // pipeline at link time. Each function names the call it stands for.
-#ifndef API_PIPELINE_SEAM_H_
-#define API_PIPELINE_SEAM_H_
+#ifndef SCAN_PIPELINE_SCAN_PIPELINE_H_
+#define SCAN_PIPELINE_SCAN_PIPELINE_H_
 
 #include <functional>
 #include <string>
@@ -67,4 +67,4 @@ void ResetSettingCfg();
 
 }  // namespace pipeline_seam
 
-#endif  // API_PIPELINE_SEAM_H_
+#endif  // SCAN_PIPELINE_SCAN_PIPELINE_H_

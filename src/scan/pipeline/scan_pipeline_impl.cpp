@@ -1,7 +1,7 @@
 // The calls of the scan engine object into the pipeline; see pipeline_seam.h. Every function
 // of the header is defined here and nothing else, so a test can replace the whole file at
 // link time.
-#include "api/pipeline_seam.h"
+#include "scan/pipeline/scan_pipeline.h"
 
 #include "base/object/single_instance.h"
 #include "scan/manager/control_state.h"
