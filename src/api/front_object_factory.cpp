@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <new>
+#include <type_traits>
 
 #include "api/jz_file_recognition_impl.h"
 
@@ -16,7 +17,10 @@ class CFrontObjectFactory final : public IFrontObjectFactory {
   }
 };
 
+// Stateless and never destroyed, like the process-wide objects it makes.
 CFrontObjectFactory own_factory;
+static_assert(std::is_trivially_destructible_v<CFrontObjectFactory>,
+              "the library's own factory outlives every user");
 std::atomic<IFrontObjectFactory*> installed_factory{nullptr};
 
 }  // namespace

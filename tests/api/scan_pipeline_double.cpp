@@ -2,29 +2,115 @@
 
 #include <algorithm>
 
+#include "api/front_object_factory.h"
 #include "api/result/jz_result_impl.h"
+#include "scan/pipeline/scan_pipeline.h"
 
 namespace pipeline_double {
 namespace {
 
-Setup setup;
-Record record;
-int scan_mgr_object = 0;  // what the scan manager pointer points at
-
 IJzResult* Scanned(const char* path) { return CreateJzResult(path, false, 0, "", ""); }
 
-// The front objects as the setup makes them: none unless it names a maker.
-class RecordedObjectFactory final : public IFrontObjectFactory {
+// Records every call of the pipeline and of the front object factory, and answers as its
+// setup says. The scan manager it hands out is an address to pass back, never a manager.
+class ScanPipelineDouble final : public IScanPipeline, public IFrontObjectFactory {
  public:
+  CJzScanMgr* ScanMgrInstance() override {
+    record_.Add("ScanMgrInstance");
+    return setup_.has_scan_mgr ? reinterpret_cast<CJzScanMgr*>(&scan_mgr_object_) : nullptr;
+  }
+  bool ScanMgrInit(CJzScanMgr*) override {
+    record_.Add("ScanMgrInit");
+    if (setup_.scan_mgr_init_answers.empty()) return true;
+    bool answer = setup_.scan_mgr_init_answers.front();
+    setup_.scan_mgr_init_answers.pop_front();
+    return answer;
+  }
+  void ScanMgrUninit(CJzScanMgr*) override {
+    record_.Add("ScanMgrUninit");
+    if (setup_.during_scan_mgr_uninit) setup_.during_scan_mgr_uninit();
+  }
+  void ScanMgrReloadEngines(CJzScanMgr*) override { record_.Add("ScanMgrReloadEngines"); }
+  void ScanMgrSetSDKCallBack(ISDKMainCallback* callback) override {
+    record_.Add("ScanMgrSetSDKCallBack");
+    record_.scan_mgr_sdk_callback = callback;
+  }
+  IJzResult* ScanMgrSyncScanFile(CJzScanMgr*, const char* path) override {
+    record_.Add("ScanMgrSyncScanFile");
+    return Scanned(path);
+  }
+  IJzResult* ScanMgrSyncScanMem(CJzScanMgr*, const void*, unsigned length) override {
+    record_.Add("ScanMgrSyncScanMem");
+    record_.last_mem_length = length;
+    return Scanned("mem");
+  }
+  IJzResult* ScanMgrSyncScan(CJzScanMgr*, IJzScanInfo*) override {
+    record_.Add("ScanMgrSyncScan");
+    return Scanned("");
+  }
+  void ScanMgrASyncScanFile(CJzScanMgr*, const char* path, ResultDone done) override {
+    record_.Add("ScanMgrASyncScanFile");
+    done(Scanned(path));
+  }
+  void ScanMgrASyncScanMem(CJzScanMgr*, const void*, unsigned length, ResultDone done) override {
+    record_.Add("ScanMgrASyncScanMem");
+    record_.last_mem_length = length;
+    done(Scanned("mem"));
+  }
+  void ScanMgrASyncScan(CJzScanMgr*, IJzScanInfo*, ResultDone done) override {
+    record_.Add("ScanMgrASyncScan");
+    done(Scanned(""));
+  }
+
+  void ControlStateInit() override { record_.Add("ControlStateInit"); }
+  int ControlStateGetState() override { return setup_.control_state; }
+  void ControlStateSetState(int state) override {
+    record_.Add("ControlStateSetState");
+    record_.last_state = state;
+  }
+  void ControlStateSetSDKCallBack(ISDKMainCallback* callback) override {
+    record_.Add("ControlStateSetSDKCallBack");
+    record_.control_state_sdk_callback = callback;
+  }
+  void ControlStateAddObserver(CJzScanMgr*) override { record_.Add("ControlStateAddObserver"); }
+  void ControlStateUninit() override { record_.Add("ControlStateUninit"); }
+
+  bool UpdateManageInit(const std::string& identity_a, const std::string& identity_b) override {
+    record_.Add("UpdateManageInit");
+    record_.identity_a = identity_a;
+    record_.identity_b = identity_b;
+    return setup_.update_init;
+  }
+  const char* UpdateManageGetBasicVersion() override { return setup_.basic_version; }
+  const char* UpdateManageGetEngineVersion() override { return setup_.engine_version; }
+  void UpdateManageSetCallback(ISDKUpdateCallback* callback) override {
+    record_.Add("UpdateManageSetCallback");
+    record_.update_callback = callback;
+  }
+  void UpdateManageStart() override { record_.Add("UpdateManageStart"); }
+  void UpdateManageUninit() override { record_.Add("UpdateManageUninit"); }
+
+  void LogScanResult(IJzResult*) override { record_.Add("LogScanResult"); }
+  void ResetSettingCfg() override { record_.Add("ResetSettingCfg"); }
+
+  // The setup's makers, or null without one.
   IJzHandleEx* NewHandleObject() override {
-    return setup.make_handle != nullptr ? setup.make_handle() : nullptr;
+    return setup_.make_handle != nullptr ? setup_.make_handle() : nullptr;
   }
   IJZFileRecognition* NewFileRecognitionObject() override {
-    return setup.make_recognition != nullptr ? setup.make_recognition() : nullptr;
+    return setup_.make_recognition != nullptr ? setup_.make_recognition() : nullptr;
   }
+
+  Setup& setup() { return setup_; }
+  Record& record() { return record_; }
+
+ private:
+  Setup setup_;
+  Record record_;
+  int scan_mgr_object_ = 0;  // what the scan manager pointer points at
 };
 
-RecordedObjectFactory object_factory;
+ScanPipelineDouble the_double;
 
 }  // namespace
 
@@ -53,98 +139,13 @@ void Record::Clear() {
   scan_mgr_sdk_callback = nullptr;
 }
 
-Setup& TheSetup() { return setup; }
-Record& TheRecord() { return record; }
+Setup& TheSetup() { return the_double.setup(); }
+Record& TheRecord() { return the_double.record(); }
 void Reset() {
-  setup = Setup();
-  record.Clear();
-  SetFrontObjectFactory(&object_factory);
+  the_double.setup() = Setup();
+  the_double.record().Clear();
+  SetScanPipeline(&the_double);
+  SetFrontObjectFactory(&the_double);
 }
 
 }  // namespace pipeline_double
-
-namespace pipeline_seam {
-
-using pipeline_double::record;
-using pipeline_double::setup;
-
-CJzScanMgr* ScanMgrInstance() {
-  record.Add("ScanMgrInstance");
-  return setup.has_scan_mgr ? reinterpret_cast<CJzScanMgr*>(&pipeline_double::scan_mgr_object)
-                            : nullptr;
-}
-bool ScanMgrInit(CJzScanMgr*) {
-  record.Add("ScanMgrInit");
-  if (setup.scan_mgr_init_answers.empty()) return true;
-  bool answer = setup.scan_mgr_init_answers.front();
-  setup.scan_mgr_init_answers.pop_front();
-  return answer;
-}
-void ScanMgrUninit(CJzScanMgr*) {
-  record.Add("ScanMgrUninit");
-  if (setup.during_scan_mgr_uninit) setup.during_scan_mgr_uninit();
-}
-void ScanMgrReloadEngines(CJzScanMgr*) { record.Add("ScanMgrReloadEngines"); }
-void ScanMgrSetSDKCallBack(ISDKMainCallback* callback) {
-  record.Add("ScanMgrSetSDKCallBack");
-  record.scan_mgr_sdk_callback = callback;
-}
-IJzResult* ScanMgrSyncScanFile(CJzScanMgr*, const char* path) {
-  record.Add("ScanMgrSyncScanFile");
-  return pipeline_double::Scanned(path);
-}
-IJzResult* ScanMgrSyncScanMem(CJzScanMgr*, const void*, unsigned length) {
-  record.Add("ScanMgrSyncScanMem");
-  record.last_mem_length = length;
-  return pipeline_double::Scanned("mem");
-}
-IJzResult* ScanMgrSyncScan(CJzScanMgr*, IJzScanInfo*) {
-  record.Add("ScanMgrSyncScan");
-  return pipeline_double::Scanned("");
-}
-void ScanMgrASyncScanFile(CJzScanMgr*, const char* path, ResultDone done) {
-  record.Add("ScanMgrASyncScanFile");
-  done(pipeline_double::Scanned(path));
-}
-void ScanMgrASyncScanMem(CJzScanMgr*, const void*, unsigned length, ResultDone done) {
-  record.Add("ScanMgrASyncScanMem");
-  record.last_mem_length = length;
-  done(pipeline_double::Scanned("mem"));
-}
-void ScanMgrASyncScan(CJzScanMgr*, IJzScanInfo*, ResultDone done) {
-  record.Add("ScanMgrASyncScan");
-  done(pipeline_double::Scanned(""));
-}
-
-void ControlStateInit() { record.Add("ControlStateInit"); }
-int ControlStateGetState() { return setup.control_state; }
-void ControlStateSetState(int state) {
-  record.Add("ControlStateSetState");
-  record.last_state = state;
-}
-void ControlStateSetSDKCallBack(ISDKMainCallback* callback) {
-  record.Add("ControlStateSetSDKCallBack");
-  record.control_state_sdk_callback = callback;
-}
-void ControlStateAddObserver(CJzScanMgr*) { record.Add("ControlStateAddObserver"); }
-void ControlStateUninit() { record.Add("ControlStateUninit"); }
-
-bool UpdateManageInit(const std::string& identity_a, const std::string& identity_b) {
-  record.Add("UpdateManageInit");
-  record.identity_a = identity_a;
-  record.identity_b = identity_b;
-  return setup.update_init;
-}
-const char* UpdateManageGetBasicVersion() { return setup.basic_version; }
-const char* UpdateManageGetEngineVersion() { return setup.engine_version; }
-void UpdateManageSetCallback(ISDKUpdateCallback* callback) {
-  record.Add("UpdateManageSetCallback");
-  record.update_callback = callback;
-}
-void UpdateManageStart() { record.Add("UpdateManageStart"); }
-void UpdateManageUninit() { record.Add("UpdateManageUninit"); }
-
-void LogScanResult(IJzResult*) { record.Add("LogScanResult"); }
-void ResetSettingCfg() { record.Add("ResetSettingCfg"); }
-
-}  // namespace pipeline_seam

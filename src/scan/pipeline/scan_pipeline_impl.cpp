@@ -1,7 +1,6 @@
-// The calls of the scan engine object into the pipeline; see pipeline_seam.h. Every function
-// of the header is defined here and nothing else, so a test can replace the whole file at
-// link time.
-#include "scan/pipeline/scan_pipeline.h"
+#include "scan/pipeline/scan_pipeline_impl.h"
+
+#include <utility>
 
 #include "base/object/single_instance.h"
 #include "scan/manager/control_state.h"
@@ -10,7 +9,6 @@
 #include "scan/results/scan_result_helper.h"
 #include "update/update_front_calls.h"
 
-namespace pipeline_seam {
 namespace {
 
 // The singleton of T, or null when it cannot be made (out of memory, or a teardown).
@@ -25,69 +23,75 @@ T* Existing() noexcept {
 
 }  // namespace
 
-CJzScanMgr* ScanMgrInstance() { return Existing<CJzScanMgr>(); }
-bool ScanMgrInit(CJzScanMgr* manager) { return manager->Init(); }
-void ScanMgrUninit(CJzScanMgr* manager) { manager->Uninit(); }
-void ScanMgrReloadEngines(CJzScanMgr* manager) { manager->ReloadEngines(); }
-void ScanMgrSetSDKCallBack(ISDKMainCallback* callback) {
+CJzScanMgr* CScanPipelineImpl::ScanMgrInstance() { return Existing<CJzScanMgr>(); }
+bool CScanPipelineImpl::ScanMgrInit(CJzScanMgr* manager) { return manager->Init(); }
+void CScanPipelineImpl::ScanMgrUninit(CJzScanMgr* manager) { manager->Uninit(); }
+void CScanPipelineImpl::ScanMgrReloadEngines(CJzScanMgr* manager) { manager->ReloadEngines(); }
+void CScanPipelineImpl::ScanMgrSetSDKCallBack(ISDKMainCallback* callback) {
   if (CJzScanMgr* manager = Existing<CJzScanMgr>()) manager->SetSDKCallBack(callback);
 }
-IJzResult* ScanMgrSyncScanFile(CJzScanMgr* manager, const char* path) {
+IJzResult* CScanPipelineImpl::ScanMgrSyncScanFile(CJzScanMgr* manager, const char* path) {
   return manager->SyncScanFile(path);
 }
-IJzResult* ScanMgrSyncScanMem(CJzScanMgr* manager, const void* buffer, unsigned length) {
+IJzResult* CScanPipelineImpl::ScanMgrSyncScanMem(CJzScanMgr* manager, const void* buffer,
+                                                 unsigned length) {
   return manager->SyncScanMem(buffer, length);
 }
-IJzResult* ScanMgrSyncScan(CJzScanMgr* manager, IJzScanInfo* request) {
+IJzResult* CScanPipelineImpl::ScanMgrSyncScan(CJzScanMgr* manager, IJzScanInfo* request) {
   return manager->SyncScan(request);
 }
-void ScanMgrASyncScanFile(CJzScanMgr* manager, const char* path, ResultDone done) {
+void CScanPipelineImpl::ScanMgrASyncScanFile(CJzScanMgr* manager, const char* path,
+                                             ResultDone done) {
   manager->ASyncScanFile(path, std::move(done));
 }
-void ScanMgrASyncScanMem(CJzScanMgr* manager, const void* buffer, unsigned length,
-                         ResultDone done) {
+void CScanPipelineImpl::ScanMgrASyncScanMem(CJzScanMgr* manager, const void* buffer,
+                                            unsigned length, ResultDone done) {
   manager->ASyncScanMem(buffer, length, std::move(done));
 }
-void ScanMgrASyncScan(CJzScanMgr* manager, IJzScanInfo* request, ResultDone done) {
+void CScanPipelineImpl::ScanMgrASyncScan(CJzScanMgr* manager, IJzScanInfo* request,
+                                         ResultDone done) {
   manager->ASyncScan(request, std::move(done));
 }
 
-void ControlStateInit() {
+void CScanPipelineImpl::ControlStateInit() {
   if (CControlState* state = Existing<CControlState>()) state->Init();
 }
-int ControlStateGetState() {
+int CScanPipelineImpl::ControlStateGetState() {
   CControlState* state = Existing<CControlState>();
   return state != nullptr ? state->GetState() : 0;
 }
-void ControlStateSetState(int value) {
+void CScanPipelineImpl::ControlStateSetState(int value) {
   if (CControlState* state = Existing<CControlState>()) state->SetState(value);
 }
-void ControlStateSetSDKCallBack(ISDKMainCallback* callback) {
+void CScanPipelineImpl::ControlStateSetSDKCallBack(ISDKMainCallback* callback) {
   if (CControlState* state = Existing<CControlState>()) state->SetSDKCallBack(callback);
 }
-void ControlStateAddObserver(CJzScanMgr* manager) {
+void CScanPipelineImpl::ControlStateAddObserver(CJzScanMgr* manager) {
   if (CControlState* state = Existing<CControlState>()) state->AddObserver(manager);
 }
-void ControlStateUninit() {
+void CScanPipelineImpl::ControlStateUninit() {
   if (CControlState* state = Existing<CControlState>()) state->Uninit();
 }
 
-bool UpdateManageInit(const std::string& identity_a, const std::string& identity_b) {
+bool CScanPipelineImpl::UpdateManageInit(const std::string& identity_a,
+                                         const std::string& identity_b) {
   return update_front_calls::Init(identity_a, identity_b);
 }
-const char* UpdateManageGetBasicVersion() { return update_front_calls::GetBasicVersion(); }
-const char* UpdateManageGetEngineVersion() { return update_front_calls::GetEngineVersion(); }
-void UpdateManageSetCallback(ISDKUpdateCallback* callback) {
+const char* CScanPipelineImpl::UpdateManageGetBasicVersion() {
+  return update_front_calls::GetBasicVersion();
+}
+const char* CScanPipelineImpl::UpdateManageGetEngineVersion() {
+  return update_front_calls::GetEngineVersion();
+}
+void CScanPipelineImpl::UpdateManageSetCallback(ISDKUpdateCallback* callback) {
   update_front_calls::SetCallback(callback);
 }
-void UpdateManageStart() { update_front_calls::Start(); }
-void UpdateManageUninit() { update_front_calls::Uninit(); }
+void CScanPipelineImpl::UpdateManageStart() { update_front_calls::Start(); }
+void CScanPipelineImpl::UpdateManageUninit() { update_front_calls::Uninit(); }
 
-void LogScanResult(IJzResult* result) {
+void CScanPipelineImpl::LogScanResult(IJzResult* result) {
   if (CScanResultHelper* helper = Existing<CScanResultHelper>()) helper->LogResult(result);
 }
-void ResetSettingCfg() {
+void CScanPipelineImpl::ResetSettingCfg() {
   if (CJzSettingCfg* profile = Existing<CJzSettingCfg>()) profile->Reset();
 }
-
-}  // namespace pipeline_seam
