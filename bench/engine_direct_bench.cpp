@@ -14,7 +14,8 @@
 #include "base/loader/module_object.h"
 #include "base/system/os_calls.h"
 #include "bench_buffer.h"
-#include "engine_fakes.h"
+#include "fake_content.h"
+#include "fake_scan_item.h"
 #include "jz_scanner.h"
 #include "scan/profile/load_xml_root.h"
 
@@ -45,7 +46,9 @@ _nrx_smart_ptr_t<IJZScanItem> BufferItem(const std::string& bytes) {
   _nrx_smart_ptr_t<IJzFileContent> content;
   MakeObject<engine_test::FakeContent>(content, JZ_CONTENT_BUFFER, L"Mem", bytes, nullptr);
   _nrx_smart_ptr_t<IJZScanItem> item;
-  MakeObject<engine_test::FakeScanItem>(item, std::move(content), MakeASBundle());
+  MakeObject<testing_support::CFakeScanItem>(item, std::move(content), MakeASBundle());
+  // The engine reports into the item, as into the pipeline's own.
+  if (item) static_cast<testing_support::CFakeScanItem*>(item.Get())->Record();
   return item;
 }
 

@@ -114,8 +114,8 @@ bool CJzScanEngineImpl::CreatePropertyStore() noexcept {
 }
 
 void CJzScanEngineImpl::StoreVersions() {
-  const char* basic = pipeline_seam::UpdateManageGetBasicVersion();
-  const char* engine = pipeline_seam::UpdateManageGetEngineVersion();
+  const char* basic = ScanPipeline().UpdateManageGetBasicVersion();
+  const char* engine = ScanPipeline().UpdateManageGetEngineVersion();
   SetPropertyData("jz_basic_version", basic, basic != nullptr ? std::strlen(basic) : 0);
   SetPropertyData("jz_engine_version", engine, engine != nullptr ? std::strlen(engine) : 0);
 }
@@ -140,8 +140,8 @@ void CJzScanEngineImpl::SetUpdateCallBack(ISDKUpdateCallback* callback) {
 
 void CJzScanEngineImpl::SetSDKCallBack(ISDKMainCallback* callback) {
   try {
-    pipeline_seam::ControlStateSetSDKCallBack(callback);
-    pipeline_seam::ScanMgrSetSDKCallBack(callback);
+    ScanPipeline().ControlStateSetSDKCallBack(callback);
+    ScanPipeline().ScanMgrSetSDKCallBack(callback);
   } catch (...) {
     // A control state or scan manager that cannot be made keeps no callback.
   }
@@ -149,7 +149,7 @@ void CJzScanEngineImpl::SetSDKCallBack(ISDKMainCallback* callback) {
 
 void CJzScanEngineImpl::SetControlState(int state) {
   try {
-    pipeline_seam::ControlStateSetState(state);
+    ScanPipeline().ControlStateSetState(state);
   } catch (...) {
     // A control state that cannot be made has no state to set.
   }
@@ -171,7 +171,7 @@ bool CJzScanEngineImpl::OnUpdate(int module) {
       CLogStream<LOG_INFO>() << L"basic module upgrades are completed , need reboot" << L"\n";
     } else if (module == kModuleVirusDatabase) {
       CLogStream<LOG_INFO>() << L"virus database upgrades are completed , need reload " << L"\n";
-      pipeline_seam::ScanMgrReloadEngines(manager);
+      ScanPipeline().ScanMgrReloadEngines(manager);
       CLogStream<LOG_INFO>() << L"reload done " << L"\n";
     }
     return true;

@@ -7,9 +7,9 @@
 #include <mutex>
 #include <string>
 
-#include "api/pipeline_seam.h"
 #include "base/bags/string_propertys.h"
 #include "jzsdk/jzsdk.h"
+#include "scan/pipeline/scan_pipeline.h"
 
 // Starts and stops the library (Init, Release), hands scan requests to the scan manager,
 // answers them itself while not initialised (status 2) or while scanning is stopped
@@ -20,6 +20,8 @@
 // starts it and the last Release stops it. Answers an object builds while it is not
 // initialised come from the ordinary heap and are logged only while it holds the base
 // library, so requests before the first Init leave nothing behind.
+//
+// Every call into the pipeline goes through ScanPipeline() (IScanPipeline).
 //
 // Scans may run on several threads at once; Init and Release are serialised; Release must
 // not overlap other calls on the same object (the host's duty). No operation throws.
@@ -92,13 +94,13 @@ class CJzScanEngineImpl final : public IJzScanEngineEx, public ISDKUpdateCallbac
   // Answers `done` on an answer thread with a heap error result of `status` for a copy of
   // `path`; when `logged`, the result goes to the result log first.
   static void AnswerLater(const std::string& path, long status, bool logged,
-                          pipeline_seam::ResultDone done);
+                          IScanPipeline::ResultDone done);
   // An asynchronous request this object refuses itself: answered on an answer thread and,
   // like its synchronous twin, logged once while the base library is held.
-  void Refuse(const std::string& path, long status, pipeline_seam::ResultDone done) const;
+  void Refuse(const std::string& path, long status, IScanPipeline::ResultDone done) const;
   // The answer to an asynchronous request while not initialised: status 2, on an answer
   // thread, not logged.
-  static void InitFailed(const std::string& path, pipeline_seam::ResultDone done);
+  static void InitFailed(const std::string& path, IScanPipeline::ResultDone done);
 
   std::atomic<bool> initialised_{false};
   std::mutex mutex_;  // held for the whole of Init and of Uninit
@@ -111,6 +113,6 @@ class CJzScanEngineImpl final : public IJzScanEngineEx, public ISDKUpdateCallbac
 
 // Wraps a C result callback with its user value: calls fn(result, user), or releases the
 // result when fn is null. Never throws out of the call.
-pipeline_seam::ResultDone CallResultCallBack(JzResultCallback fn, void* user);
+IScanPipeline::ResultDone CallResultCallBack(JzResultCallback fn, void* user);
 
 #endif  // API_JZ_SCAN_ENGINE_IMPL_H_

@@ -25,7 +25,7 @@ bool FitsLength(uint64_t length) { return length <= UINT32_MAX; }
 
 }  // namespace
 
-pipeline_seam::ResultDone CallResultCallBack(JzResultCallback fn, void* user) {
+IScanPipeline::ResultDone CallResultCallBack(JzResultCallback fn, void* user) {
   return [fn, user](IJzResult* result) {
     try {
       if (fn != nullptr) {
@@ -54,25 +54,25 @@ IJzResult* CJzScanEngineImpl::ErrorResult(const std::string& path, long status) 
 }
 
 IJzResult* CJzScanEngineImpl::Logged(IJzResult* result) const {
-  if (holds_base_) pipeline_seam::LogScanResult(result);
+  if (holds_base_) ScanPipeline().LogScanResult(result);
   return result;
 }
 
 void CJzScanEngineImpl::AnswerLater(const std::string& path, long status, bool logged,
-                                    pipeline_seam::ResultDone done) {
+                                    IScanPipeline::ResultDone done) {
   RunOnAnswerThread([path, status, logged, done = std::move(done)] {
     IJzResult* result = CreateJzResultOnHeap(path, false, status, "", "");
-    if (logged) pipeline_seam::LogScanResult(result);
+    if (logged) ScanPipeline().LogScanResult(result);
     done(result);
   });
 }
 
 void CJzScanEngineImpl::Refuse(const std::string& path, long status,
-                               pipeline_seam::ResultDone done) const {
+                               IScanPipeline::ResultDone done) const {
   AnswerLater(path, status, holds_base_, std::move(done));
 }
 
-void CJzScanEngineImpl::InitFailed(const std::string& path, pipeline_seam::ResultDone done) {
+void CJzScanEngineImpl::InitFailed(const std::string& path, IScanPipeline::ResultDone done) {
   AnswerLater(path, JZ_STATUS_INIT_FAILURE, false, std::move(done));
 }
 
@@ -80,9 +80,9 @@ IJzResult* CJzScanEngineImpl::SyncScanFile(const char* path, void*) {
   try {
     const char* target = path != nullptr ? path : "";
     if (!initialised_) return Logged(ErrorResult(target, JZ_STATUS_INIT_FAILURE));
-    if (pipeline_seam::ControlStateGetState() == JZ_CONTROL_STOPPED)
+    if (ScanPipeline().ControlStateGetState() == JZ_CONTROL_STOPPED)
       return Logged(ErrorResult(target, JZ_STATUS_USER_STOPPED));
-    return Logged(pipeline_seam::ScanMgrSyncScanFile(scan_mgr_, target));
+    return Logged(ScanPipeline().ScanMgrSyncScanFile(scan_mgr_, target));
   } catch (...) {
     return nullptr;
   }
@@ -101,9 +101,9 @@ IJzResult* CJzScanEngineImpl::SyncScanMem(const void* buffer, unsigned length, v
   try {
     if (!initialised_) return Logged(ErrorResult(kMemPath, JZ_STATUS_INIT_FAILURE));
     if (buffer == nullptr) return Logged(ErrorResult(kMemPath, JZ_STATUS_FAILED));
-    if (pipeline_seam::ControlStateGetState() == JZ_CONTROL_STOPPED)
+    if (ScanPipeline().ControlStateGetState() == JZ_CONTROL_STOPPED)
       return Logged(ErrorResult(kMemPath, JZ_STATUS_USER_STOPPED));
-    return Logged(pipeline_seam::ScanMgrSyncScanMem(scan_mgr_, buffer, length));
+    return Logged(ScanPipeline().ScanMgrSyncScanMem(scan_mgr_, buffer, length));
   } catch (...) {
     return nullptr;
   }
@@ -112,9 +112,9 @@ IJzResult* CJzScanEngineImpl::SyncScanMem(const void* buffer, unsigned length, v
 void CJzScanEngineImpl::ASyncScanFile(const char* path, void*, JzResultCallback fn, void* user) {
   try {
     const char* target = path != nullptr ? path : "";
-    pipeline_seam::ResultDone done = CallResultCallBack(fn, user);
+    IScanPipeline::ResultDone done = CallResultCallBack(fn, user);
     if (initialised_) {
-      pipeline_seam::ScanMgrASyncScanFile(scan_mgr_, target, std::move(done));
+      ScanPipeline().ScanMgrASyncScanFile(scan_mgr_, target, std::move(done));
     } else {
       InitFailed(target, std::move(done));
     }
@@ -136,13 +136,13 @@ void CJzScanEngineImpl::ASyncScanFileW(const wchar_t* path, void* reserved, JzRe
 void CJzScanEngineImpl::ASyncScanMem(const void* buffer, unsigned length, void*,
                                      JzResultCallback fn, void* user) {
   try {
-    pipeline_seam::ResultDone done = CallResultCallBack(fn, user);
+    IScanPipeline::ResultDone done = CallResultCallBack(fn, user);
     if (!initialised_) {
       InitFailed(kMemPath, std::move(done));
     } else if (buffer == nullptr) {
       Refuse(kMemPath, JZ_STATUS_FAILED, std::move(done));
     } else {
-      pipeline_seam::ScanMgrASyncScanMem(scan_mgr_, buffer, length, std::move(done));
+      ScanPipeline().ScanMgrASyncScanMem(scan_mgr_, buffer, length, std::move(done));
     }
   } catch (...) {
     // No memory for the request: it cannot be carried further.
@@ -161,7 +161,7 @@ IJzResult* CJzScanEngineImpl::SyncScan(IJzScanInfo* request) {
         return SyncScanMem(request->target.buffer, static_cast<unsigned>(request->length), nullptr);
       case JZ_SCAN_PROCESS:
         if (!initialised_) return ErrorResult(kProcessPath, JZ_STATUS_INIT_FAILURE);
-        return pipeline_seam::ScanMgrSyncScan(scan_mgr_, request);
+        return ScanPipeline().ScanMgrSyncScan(scan_mgr_, request);
       default:
         return ErrorResult(UnsupportedKindPath(request->kind), JZ_STATUS_NOT_IMPLEMENTED);
     }
@@ -191,7 +191,7 @@ void CJzScanEngineImpl::ASyncScan(IJzScanInfo* request, JzResultCallback fn, voi
         return;
       case JZ_SCAN_PROCESS:
         if (initialised_) {
-          pipeline_seam::ScanMgrASyncScan(scan_mgr_, request, CallResultCallBack(fn, user));
+          ScanPipeline().ScanMgrASyncScan(scan_mgr_, request, CallResultCallBack(fn, user));
         } else {
           InitFailed(kProcessPath, CallResultCallBack(fn, user));
         }

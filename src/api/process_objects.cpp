@@ -5,9 +5,9 @@
 #include <new>
 #include <type_traits>
 
+#include "api/front_object_factory.h"
 #include "api/jz_handle.h"
 #include "api/jz_scan_engine_impl.h"
-#include "api/pipeline_seam.h"
 #include "jzsdk/jzsdk.h"
 
 namespace {
@@ -41,6 +41,8 @@ ProcessSlot<IJzHandleEx> handle_slot;
 ProcessSlot<IJZFileRecognition> recognition_slot;
 
 CJzScanEngineImpl* NewScanEngine() { return new (std::nothrow) CJzScanEngineImpl(); }
+IJzHandleEx* NewHandle() { return FrontObjectFactory().NewHandleObject(); }
+IJZFileRecognition* NewFileRecognition() { return FrontObjectFactory().NewFileRecognitionObject(); }
 
 }  // namespace
 
@@ -54,10 +56,10 @@ void EnsureProcessObject(JzObjectKind kind) {
       scan_engine_slot.Ensure(NewScanEngine);
       return;
     case JzObjectKind::kHandle:
-      handle_slot.Ensure(pipeline_seam::NewHandleObject);
+      handle_slot.Ensure(NewHandle);
       return;
     case JzObjectKind::kFileRecognition:
-      recognition_slot.Ensure(pipeline_seam::NewFileRecognitionObject);
+      recognition_slot.Ensure(NewFileRecognition);
       return;
     case JzObjectKind::kNone:
       return;
@@ -85,9 +87,9 @@ void* CreatePrivateObject(JzObjectKind kind) {
     case JzObjectKind::kScanEngine:
       return static_cast<IJzScanEngineEx*>(NewScanEngine());
     case JzObjectKind::kHandle:
-      return pipeline_seam::NewHandleObject();
+      return NewHandle();
     case JzObjectKind::kFileRecognition:
-      return pipeline_seam::NewFileRecognitionObject();
+      return NewFileRecognition();
     case JzObjectKind::kNone:
       return nullptr;
   }

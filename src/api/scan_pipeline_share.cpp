@@ -29,21 +29,21 @@ CJzScanMgr* CScanPipelineShare::Start() {
   if (scan_mgr_running_) return scan_mgr_;
   started_ = true;
   if (!control_state_up_) {
-    pipeline_seam::ControlStateInit();
+    ScanPipeline().ControlStateInit();
     control_state_up_ = true;
   }
-  if (scan_mgr_ == nullptr) scan_mgr_ = pipeline_seam::ScanMgrInstance();
-  if (scan_mgr_ == nullptr || !pipeline_seam::ScanMgrInit(scan_mgr_)) return nullptr;
+  if (scan_mgr_ == nullptr) scan_mgr_ = ScanPipeline().ScanMgrInstance();
+  if (scan_mgr_ == nullptr || !ScanPipeline().ScanMgrInit(scan_mgr_)) return nullptr;
   scan_mgr_running_ = true;
-  pipeline_seam::ControlStateAddObserver(scan_mgr_);
+  ScanPipeline().ControlStateAddObserver(scan_mgr_);
 
   const CJzConfHelper* settings = Base::single_instance<CJzConfHelper>::instance();
   const std::wstring identity_a = settings != nullptr ? settings->GetIdentityA() : L"";
   const std::wstring identity_b = settings != nullptr ? settings->GetIdentityB() : L"";
-  if (pipeline_seam::UpdateManageInit(WToUtf8(identity_a.c_str()), WToUtf8(identity_b.c_str()))) {
+  if (ScanPipeline().UpdateManageInit(WToUtf8(identity_a.c_str()), WToUtf8(identity_b.c_str()))) {
     update_running_ = true;
-    pipeline_seam::UpdateManageSetCallback(this);
-    pipeline_seam::UpdateManageStart();
+    ScanPipeline().UpdateManageSetCallback(this);
+    ScanPipeline().UpdateManageStart();
   }
   return scan_mgr_;
 }
@@ -64,17 +64,17 @@ bool CScanPipelineShare::RemoveUser(CJzScanEngineImpl* user) {
 }
 
 void CScanPipelineShare::Stop() {
-  if (control_state_up_) pipeline_seam::ControlStateUninit();
+  if (control_state_up_) ScanPipeline().ControlStateUninit();
   {
     // An update waiting here finds no scan manager afterwards.
     std::lock_guard<std::mutex> lock(update_mutex_);
-    if (scan_mgr_ != nullptr) pipeline_seam::ScanMgrUninit(scan_mgr_);
+    if (scan_mgr_ != nullptr) ScanPipeline().ScanMgrUninit(scan_mgr_);
     scan_mgr_ = nullptr;
   }
   // Not under update_mutex_: stopping the update manager waits for its threads, which may
   // be waiting in OnUpdate.
-  pipeline_seam::UpdateManageUninit();
-  pipeline_seam::ResetSettingCfg();
+  ScanPipeline().UpdateManageUninit();
+  ScanPipeline().ResetSettingCfg();
   if (CJzConfHelper* settings = Base::single_instance<CJzConfHelper>::instance())
     settings->Release();
   started_ = false;

@@ -5,16 +5,16 @@
 #include <mutex>
 #include <vector>
 
-#include "api/pipeline_seam.h"
 #include "jzsdk/jzsdk.h"
+#include "scan/pipeline/scan_pipeline.h"
 
 class CJzScanEngineImpl;
 
 // The process-wide part of the library's start-up and shut-down: configuration, control
-// state, scan manager and update manager. The process-wide scan engine object and private
-// ones from CreateInstance all use the one pipeline; it is started by the first Init that
-// needs it and stopped when no initialised object is left, so releasing one object never
-// takes the pipeline from another.
+// state, scan manager and update manager (the last three through ScanPipeline()). The
+// process-wide scan engine object and private ones from CreateInstance all use the one
+// pipeline; it is started by the first Init that needs it and stopped when no initialised
+// object is left, so releasing one object never takes the pipeline from another.
 //
 // It is also the update manager's update callback: a notification goes to the first
 // initialised object, under a lock that a release holds while it removes an object and

@@ -8,7 +8,7 @@
 
 #include "api/callback_wrappers.h"
 #include "jzsdk/jzsdk.h"
-#include "pipeline_double.h"
+#include "scan_pipeline_double.h"
 #include "standin_access.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "api/scan_result_record.h"
 #include "base_library_suite.h"
 #include "jzsdk/jzsdk.h"
-#include "pipeline_double.h"
+#include "scan_pipeline_double.h"
 
 namespace {
 

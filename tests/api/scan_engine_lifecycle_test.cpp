@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "api/jz_scan_engine_impl.h"
-#include "pipeline_double.h"
+#include "scan_pipeline_double.h"
 #include "standin_access.h"
 #include "temp_sdk_root.h"
 

@@ -9,7 +9,7 @@
 
 #include "answer_collector.h"
 #include "api/jz_scan_engine_impl.h"
-#include "pipeline_double.h"
+#include "scan_pipeline_double.h"
 #include "standin_access.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/object/nrx_smart_ptr.h"
-#include "engine_fakes.h"
+#include "fake_content.h"
 #include "fake_scan_item.h"
 #include "jz_scanner.h"
 #include "pool_fixture.h"

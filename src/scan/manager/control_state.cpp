@@ -3,7 +3,7 @@
 #include <new>
 
 #include "base/logging/logger.h"
-#include "scan/cloud_client_seam.h"
+#include "cloud/cloud_query_client.h"
 
 bool CControlState::Init() {
   if (initialised_.load()) return true;
@@ -16,7 +16,7 @@ bool CControlState::Init() {
     CLogStream<LOG_ERROR>() << L"control state record could not be made\n";
     return false;
   }
-  cloud_client_seam::StartCloudQueryClient();
+  cloud::StartCloudQueryClient();
   initialised_.store(true);
   return true;
 }
@@ -27,7 +27,7 @@ bool CControlState::Uninit() {
   std::lock_guard<std::recursive_mutex> change(change_lock_);
   initialised_.store(false);
   Reset();  // the record exists since Init, so nothing here allocates
-  cloud_client_seam::StopCloudQueryClient();
+  cloud::StopCloudQueryClient();
   return true;
 }
 

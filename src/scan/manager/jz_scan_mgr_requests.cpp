@@ -17,6 +17,7 @@
 #include "hullapi/hullapi_string.h"
 #include "jz_item_keys.h"
 #include "jz_scanner.h"
+#include "procmem/process_scan_status.h"
 #include "scan/items/file_content.h"
 #include "scan/items/scan_item.h"
 #include "scan/manager/control_state.h"
@@ -24,7 +25,6 @@
 #include "scan/manager/task_monitor.h"
 #include "scan/profile/file_type_judge.h"
 #include "scan/results/scan_result_helper.h"
-#include "scan/scan_mgr_seams.h"
 #include "scan/tasks/net_scan_task.h"
 #include "scan/tasks/scan_task.h"
 
@@ -235,7 +235,7 @@ IJzResult* CJzScanMgr::SyncScan(IJzScanInfo* request) {
     case JZ_SCAN_BUFFER:
       return SyncScanMem(request->target.buffer, static_cast<uint32_t>(request->length));
     case JZ_SCAN_PROCESS:
-      return SyncErrorResult("", scan_mgr_seams::kProcessScanStatus);
+      return SyncErrorResult("", procmem::kProcessScanStatus);
     case JZ_SCAN_STREAM:
       return SyncErrorResult("stream type", JZ_STATUS_NOT_IMPLEMENTED);
     default:
@@ -302,8 +302,8 @@ void CJzScanMgr::ASyncScan(IJzScanInfo* request, ResultFunc done) {
 }
 
 void CJzScanMgr::ASyncScanProcess(ResultFunc done) {
-  int64_t code = ControlState() == JZ_CONTROL_STOPPED ? JZ_STATUS_USER_STOPPED
-                                                      : scan_mgr_seams::kProcessScanStatus;
+  int64_t code =
+      ControlState() == JZ_CONTROL_STOPPED ? JZ_STATUS_USER_STOPPED : procmem::kProcessScanStatus;
   PostResult(ErrorResult("", code), std::move(done));
 }
 

@@ -16,6 +16,8 @@
 #include "base/object/single_instance.h"
 #include "base/threads/local_thread_pool.h"
 #include "base/threads/task_limiter.h"
+#include "cloud/cloud_query_addr.h"
+#include "cloud/machine_id.h"
 #include "hullapi/hullapi_string.h"
 #include "jz_scanner.h"
 #include "nrx_base.h"
@@ -24,7 +26,6 @@
 #include "scan/manager/task_monitor.h"
 #include "scan/profile/file_type_judge.h"
 #include "scan/profile/setting_cfg.h"
-#include "scan/scan_mgr_seams.h"
 
 namespace {
 
@@ -308,7 +309,7 @@ void CJzScanMgr::SetLocalEngineOptions(IJzScanner* engine) {
 void CJzScanMgr::SetCloudEngineOptions(IJzScanner* engine) {
   CJzConfHelper* conf = Conf();
   std::wstring address;
-  if (!conf->GetPrivateCloudQueryAddr(address)) address = scan_mgr_seams::kDefaultCloudQueryAddr;
+  if (!conf->GetPrivateCloudQueryAddr(address)) address = cloud::kDefaultCloudQueryAddr;
   engine->SetOption(L"scanner_opt_zce_cloudquery_addr", address.c_str());
   NrxBase::CModuleObject base(NRX_MODULE_BASE);
   if (base) {
@@ -321,7 +322,7 @@ void CJzScanMgr::SetCloudEngineOptions(IJzScanner* engine) {
   }
   engine->SetOption(L"scanner_assertId", conf->GetAssetId().c_str());
   engine->SetOption(L"scanner_assertOid", conf->GetAssetOid().c_str());
-  std::wstring machine_id = scan_mgr_seams::MachineId();
+  std::wstring machine_id = cloud::MachineId();
   engine->SetOption(L"scanner_opt_zce_cloudqueryclientid", machine_id.c_str());
   engine->SetOption(L"scanner_opt_zce_cloudquerymid", machine_id.c_str());
   engine->SetOption(L"scanner_opt_zce_combo", L"scan");

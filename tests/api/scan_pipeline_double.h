@@ -1,8 +1,9 @@
-// A test double of the pipeline seam, linked in place of the library's own seam: it records
-// every call and answers as a test sets it up, so the scan engine object's start-up,
-// sharing, shut-down and forwarding can be pinned before the pipeline exists.
-#ifndef TESTS_API_PIPELINE_DOUBLE_H_
-#define TESTS_API_PIPELINE_DOUBLE_H_
+// A test double of the scan pipeline and of the front object factory, installed in place of
+// the library's own: it records every call and answers as a test sets it up, so the scan
+// engine object's start-up, sharing, shut-down and forwarding can be pinned without the
+// pipeline behind it.
+#ifndef TESTS_API_SCAN_PIPELINE_DOUBLE_H_
+#define TESTS_API_SCAN_PIPELINE_DOUBLE_H_
 
 #include <deque>
 #include <functional>
@@ -10,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "api/pipeline_seam.h"
+#include "api/jz_handle.h"
+#include "jzsdk/jzsdk.h"
 
 namespace pipeline_double {
 
@@ -51,11 +53,14 @@ class Record {
   std::vector<std::string> calls_;
 };
 
+// The setup and record of the one double the front tests use.
 Setup& TheSetup();
 Record& TheRecord();
-// A fresh setup and record.
+// A fresh setup and record, and the double installed as the front's pipeline and object
+// factory (SetScanPipeline, SetFrontObjectFactory): call it in a test's set-up, before the
+// front is used.
 void Reset();
 
 }  // namespace pipeline_double
 
-#endif  // TESTS_API_PIPELINE_DOUBLE_H_
+#endif  // TESTS_API_SCAN_PIPELINE_DOUBLE_H_

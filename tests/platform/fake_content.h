@@ -1,6 +1,6 @@
 // A file content for driving the engines of "module.jzscanengbase" directly.
-#ifndef TESTS_PLATFORM_ENGINE_FAKES_H_
-#define TESTS_PLATFORM_ENGINE_FAKES_H_
+#ifndef TESTS_PLATFORM_FAKE_CONTENT_H_
+#define TESTS_PLATFORM_FAKE_CONTENT_H_
 
 #include <cstdint>
 #include <memory>
@@ -57,4 +57,4 @@ class FakeContent : public Base::CNrxInterfaceImpl<FakeContent, IJzFileContent,
 
 }  // namespace engine_test
 
-#endif  // TESTS_PLATFORM_ENGINE_FAKES_H_
+#endif  // TESTS_PLATFORM_FAKE_CONTENT_H_

@@ -1,0 +1,33 @@
+#include "api/front_object_factory.h"
+
+#include <atomic>
+#include <new>
+#include <type_traits>
+
+#include "api/jz_file_recognition_impl.h"
+
+namespace {
+
+// The library's own front objects.
+class CFrontObjectFactory final : public IFrontObjectFactory {
+ public:
+  IJzHandleEx* NewHandleObject() override { return ::NewHandleObject(); }
+  IJZFileRecognition* NewFileRecognitionObject() override {
+    return new (std::nothrow) CJzFileRecognitionImpl();
+  }
+};
+
+// Stateless and never destroyed, like the process-wide objects it makes.
+CFrontObjectFactory own_factory;
+static_assert(std::is_trivially_destructible_v<CFrontObjectFactory>,
+              "the library's own factory outlives every user");
+std::atomic<IFrontObjectFactory*> installed_factory{nullptr};
+
+}  // namespace
+
+IFrontObjectFactory& FrontObjectFactory() {
+  IFrontObjectFactory* factory = installed_factory.load();
+  return factory != nullptr ? *factory : own_factory;
+}
+
+void SetFrontObjectFactory(IFrontObjectFactory* factory) { installed_factory.store(factory); }

@@ -1,8 +1,0 @@
-// The scan manager's stand-in answers for parts not built yet (see the header).
-#include "scan/scan_mgr_seams.h"
-
-namespace scan_mgr_seams {
-
-std::wstring MachineId() { return std::wstring(); }
-
-}  // namespace scan_mgr_seams
