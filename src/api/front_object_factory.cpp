@@ -1,10 +1,10 @@
 #include "api/front_object_factory.h"
 
-#include <atomic>
 #include <new>
 #include <type_traits>
 
 #include "api/jz_file_recognition_impl.h"
+#include "base/object/replaceable.h"
 
 namespace {
 
@@ -21,13 +21,10 @@ class CFrontObjectFactory final : public IFrontObjectFactory {
 CFrontObjectFactory own_factory;
 static_assert(std::is_trivially_destructible_v<CFrontObjectFactory>,
               "the library's own factory outlives every user");
-std::atomic<IFrontObjectFactory*> installed_factory{nullptr};
+Base::CReplaceable<IFrontObjectFactory> factory{own_factory};
 
 }  // namespace
 
-IFrontObjectFactory& FrontObjectFactory() {
-  IFrontObjectFactory* factory = installed_factory.load();
-  return factory != nullptr ? *factory : own_factory;
-}
+IFrontObjectFactory& FrontObjectFactory() { return factory.Get(); }
 
-void SetFrontObjectFactory(IFrontObjectFactory* factory) { installed_factory.store(factory); }
+void SetFrontObjectFactory(IFrontObjectFactory* installed) { factory.Install(installed); }

@@ -1,8 +1,8 @@
 #include "scan/pipeline/scan_pipeline.h"
 
-#include <atomic>
 #include <type_traits>
 
+#include "base/object/replaceable.h"
 #include "scan/pipeline/scan_pipeline_impl.h"
 
 namespace {
@@ -13,13 +13,10 @@ CScanPipelineImpl own_pipeline;
 static_assert(std::is_trivially_destructible_v<CScanPipelineImpl>,
               "the library's own pipeline outlives every user");
 
-std::atomic<IScanPipeline*> installed_pipeline{nullptr};
+Base::CReplaceable<IScanPipeline> pipeline{own_pipeline};
 
 }  // namespace
 
-IScanPipeline& ScanPipeline() {
-  IScanPipeline* pipeline = installed_pipeline.load();
-  return pipeline != nullptr ? *pipeline : own_pipeline;
-}
+IScanPipeline& ScanPipeline() { return pipeline.Get(); }
 
-void SetScanPipeline(IScanPipeline* pipeline) { installed_pipeline.store(pipeline); }
+void SetScanPipeline(IScanPipeline* installed) { pipeline.Install(installed); }
