@@ -27,6 +27,10 @@ NRX_STANDIN_EXPORT long NrxStandInPoolOutstanding(void);
 // modules/libmodule_base.so.
 NRX_STANDIN_EXPORT void NrxStandInPoolFailAt(long n);
 
+// While `refuse` is not 0, IThreadPool::Start of the worker pools of modules/libmodule_base.so
+// answers a failure and starts nothing.
+NRX_STANDIN_EXPORT void NrxStandInThreadPoolRefuseStart(int refuse);
+
 // 1 while the cloud service is offline after its last query, else 0. Exported by
 // modules/libmodule_cloudservice.so, as is the switch below.
 NRX_STANDIN_EXPORT int NrxStandInCloudOffline(void);

@@ -30,8 +30,8 @@ std::string Dmidecode(const std::string& dump, const char* keyword) {
   return text;
 }
 
-
-class DmidecodeOracleTest : public SystemRootTest, public ::testing::WithParamInterface<const char*> {};
+class DmidecodeOracleTest : public SystemRootTest,
+                            public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(DmidecodeOracleTest, system_uuid_and_serial_match_dmidecode) {
   if (access(kDmidecode, X_OK) != 0) GTEST_SKIP() << "dmidecode is not installed";
@@ -57,8 +57,8 @@ TEST_P(DmidecodeOracleTest, system_uuid_and_serial_match_dmidecode) {
   EXPECT_EQ(Dmidecode(dump, "system-serial-number"), info.system.serial);
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, DmidecodeOracleTest, ::testing::Values("2.5", "2.6", "2.51", "3.0"),
-                         [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Versions, DmidecodeOracleTest,
+                         ::testing::Values("2.5", "2.6", "2.51", "3.0"), [](const auto& info) {
                            std::string name = info.param;
                            for (char& c : name)
                              if (c == '.') c = '_';

@@ -33,7 +33,8 @@ void Sysfs2(const std::string& root, const std::vector<Structure>& structures, u
 }
 
 // A 32-bit entry point at `entry_address` of the memory image, its table at kTableAddress.
-void Memory2(const std::string& root, uint64_t entry_address, const std::vector<Structure>& structures) {
+void Memory2(const std::string& root, uint64_t entry_address,
+             const std::vector<Structure>& structures) {
   const Bytes table = Table(structures);
   CoverBiosArea(root);
   WriteMemory(root, kTableAddress, table);
@@ -136,7 +137,8 @@ std::vector<ReaderCase> Cases() {
   cases.push_back({"sysfs_legacy",
                    [](auto& r) {
                      const Bytes table = Table(PlainMachine());
-                     WriteSysfs(r, LegacyEntry(0x21, static_cast<uint16_t>(table.size()), 0, 5), table);
+                     WriteSysfs(r, LegacyEntry(0x21, static_cast<uint16_t>(table.size()), 0, 5),
+                                table);
                    },
                    "Legacy DMI 2.1 present.\n", "", [](auto& i) { ExpectPlain(i, kBeUuid); }});
   cases.push_back({"efi_systab_names_the_entry_point",
@@ -144,13 +146,15 @@ std::vector<ReaderCase> Cases() {
                      WriteText(r + "sys/firmware/efi/systab", "ACPI20=0xbeef\nSMBIOS=0xf1000\n");
                      Memory2(r, 0xF1000, PlainMachine());
                    },
-                   "# SMBIOS entry point at 0x000f1000\n", "", [](auto& i) { ExpectPlain(i, kLeUuid); }});
+                   "# SMBIOS entry point at 0x000f1000\n", "",
+                   [](auto& i) { ExpectPlain(i, kLeUuid); }});
   cases.push_back({"proc_systab_is_the_second_choice",
                    [](auto& r) {
                      WriteText(r + "proc/efi/systab", "SMBIOS3=0xF2000\n");
                      Memory3(r, 0xF2000, kTableAddress, PlainMachine());
                    },
-                   "# SMBIOS3 entry point at 0x000f2000\n", "", [](auto& i) { ExpectPlain(i, kLeUuid); }});
+                   "# SMBIOS3 entry point at 0x000f2000\n", "",
+                   [](auto& i) { ExpectPlain(i, kLeUuid); }});
   cases.push_back({"smbios_line_before_smbios3_wins",
                    [](auto& r) {
                      WriteText(r + "sys/firmware/efi/systab", "SMBIOS=0xF1000\nSMBIOS3=0xF2000\n");
@@ -186,7 +190,9 @@ std::vector<ReaderCase> Cases() {
                      const Bytes table = Table(PlainMachine());
                      CoverBiosArea(r);
                      WriteMemory(r, kTableAddress, table);
-                     WriteMemory(r, 0xFFFF0, LegacyEntry(0x20, static_cast<uint16_t>(table.size()), kTableAddress, 5));
+                     WriteMemory(
+                         r, 0xFFFF0,
+                         LegacyEntry(0x20, static_cast<uint16_t>(table.size()), kTableAddress, 5));
                    },
                    "Legacy DMI 2.0 present.\n", "", [](auto& i) { ExpectPlain(i, kBeUuid); }});
   cases.push_back({"sysfs_comes_before_memory",
@@ -204,15 +210,12 @@ std::vector<ReaderCase> Cases() {
                      Memory3(r, 0xF0000, kTableAddress, Machine(0x01));
                    },
                    "", "", Uuid(kLeUuid)});
-  cases.push_back({"version_2_31_reads_as_2_3",
-                   [](auto& r) { Sysfs2(r, PlainMachine(), 2, 31); }, "",
-                   "SMBIOS version fixup (2.31 -> 2.3).\n", Uuid(kBeUuid)});
-  cases.push_back({"version_2_33_reads_as_2_3",
-                   [](auto& r) { Sysfs2(r, PlainMachine(), 2, 33); }, "",
-                   "SMBIOS version fixup (2.33 -> 2.3).\n", Uuid(kBeUuid)});
-  cases.push_back({"version_2_51_reads_as_2_6",
-                   [](auto& r) { Sysfs2(r, PlainMachine(), 2, 51); }, "",
-                   "SMBIOS version fixup (2.51 -> 2.6).\n", Uuid(kLeUuid)});
+  cases.push_back({"version_2_31_reads_as_2_3", [](auto& r) { Sysfs2(r, PlainMachine(), 2, 31); },
+                   "", "SMBIOS version fixup (2.31 -> 2.3).\n", Uuid(kBeUuid)});
+  cases.push_back({"version_2_33_reads_as_2_3", [](auto& r) { Sysfs2(r, PlainMachine(), 2, 33); },
+                   "", "SMBIOS version fixup (2.33 -> 2.3).\n", Uuid(kBeUuid)});
+  cases.push_back({"version_2_51_reads_as_2_6", [](auto& r) { Sysfs2(r, PlainMachine(), 2, 51); },
+                   "", "SMBIOS version fixup (2.51 -> 2.6).\n", Uuid(kLeUuid)});
   cases.push_back({"version_2_5_keeps_the_old_uuid_order",
                    [](auto& r) { Sysfs2(r, PlainMachine(), 2, 5); }, "", "", Uuid(kBeUuid)});
   cases.push_back({"version_2_6_takes_little_endian_fields",
@@ -223,25 +226,27 @@ std::vector<ReaderCase> Cases() {
                      WriteSysfs(r, Smbios3Entry(3, 0, Size(table), 0, 0x20), table);
                    },
                    "", "", Uuid(kLeUuid)});
-  cases.push_back({"entry_length_0x21_is_too_large",
-                   [](auto& r) {
-                     const Bytes table = Table(PlainMachine());
-                     Bytes entry = Smbios3Entry(3, 0, Size(table), 0, 0x20);
-                     entry[6] = 0x21;
-                     WriteSysfs(r, entry, table);
-                   },
-                   "", std::string("Entry point length too large (33 bytes, expected 24).\n") + kNoMemory,
-                   Empty(), 1});
-  cases.push_back({"sm_entry_length_0x21_is_too_large",
-                   [](auto& r) {
-                     const Bytes table = Table(PlainMachine());
-                     Bytes entry = SmbiosEntry(2, 8, static_cast<uint16_t>(table.size()), 0, 5);
-                     entry.resize(32);
-                     entry[5] = 0x21;
-                     WriteSysfs(r, entry, table);
-                   },
-                   "", std::string("Entry point length too large (33 bytes, expected 31).\n") + kNoMemory,
-                   Empty(), 1});
+  cases.push_back(
+      {"entry_length_0x21_is_too_large",
+       [](auto& r) {
+         const Bytes table = Table(PlainMachine());
+         Bytes entry = Smbios3Entry(3, 0, Size(table), 0, 0x20);
+         entry[6] = 0x21;
+         WriteSysfs(r, entry, table);
+       },
+       "", std::string("Entry point length too large (33 bytes, expected 24).\n") + kNoMemory,
+       Empty(), 1});
+  cases.push_back(
+      {"sm_entry_length_0x21_is_too_large",
+       [](auto& r) {
+         const Bytes table = Table(PlainMachine());
+         Bytes entry = SmbiosEntry(2, 8, static_cast<uint16_t>(table.size()), 0, 5);
+         entry.resize(32);
+         entry[5] = 0x21;
+         WriteSysfs(r, entry, table);
+       },
+       "", std::string("Entry point length too large (33 bytes, expected 31).\n") + kNoMemory,
+       Empty(), 1});
   cases.push_back({"sm3_file_of_23_bytes_is_not_an_entry_point",
                    [](auto& r) {
                      Bytes entry = Smbios3Entry(3, 0, 100, 0);
@@ -275,7 +280,8 @@ std::vector<ReaderCase> Cases() {
                      structures.erase(structures.begin() + 3, structures.end());
                      Bytes table = Table(structures);
                      table.insert(table.end(), {4, 0x40, 0, 0, 0, 0});
-                     WriteSysfs(r, SmbiosEntry(2, 8, static_cast<uint16_t>(table.size()), 0, 5), table);
+                     WriteSysfs(r, SmbiosEntry(2, 8, static_cast<uint16_t>(table.size()), 0, 5),
+                                table);
                    },
                    "", "Wrong DMI structures count: 5 announced, only 4 decoded.\n",
                    [](auto& i) {
@@ -288,7 +294,8 @@ std::vector<ReaderCase> Cases() {
                      structures.pop_back();
                      Bytes table = Table(structures);
                      table.pop_back();  // the processor's string set loses its last NUL
-                     WriteSysfs(r, SmbiosEntry(2, 8, static_cast<uint16_t>(table.size()), 0, 4), table);
+                     WriteSysfs(r, SmbiosEntry(2, 8, static_cast<uint16_t>(table.size()), 0, 4),
+                                table);
                    },
                    "", "",
                    [](auto& i) {
@@ -298,26 +305,28 @@ std::vector<ReaderCase> Cases() {
   cases.push_back({"fewer_structures_than_announced",
                    [](auto& r) { Sysfs2(r, PlainMachine(), 2, 8, 9); }, "",
                    "Wrong DMI structures count: 9 announced, only 5 decoded.\n", Uuid(kLeUuid)});
-  cases.push_back({"more_structures_than_announced",
-                   [](auto& r) { Sysfs2(r, PlainMachine(), 2, 8, 3); }, "",
-                   "Wrong DMI structures length: " + std::to_string(Table(PlainMachine()).size()) +
-                       " bytes announced, structures occupy " +
-                       std::to_string(Table({PlainMachine()[0], PlainMachine()[1], PlainMachine()[2]}).size()) +
-                       " bytes.\n",
-                   [](auto& i) { EXPECT_TRUE(i.processors.empty()); }});
-  cases.push_back({"table_file_shorter_than_announced",
-                   [](auto& r) {
-                     const Bytes table = Table(PlainMachine());
-                     WriteSysfs(r, SmbiosEntry(2, 8, static_cast<uint16_t>(table.size() + 50), 0, 5), table);
-                   },
-                   "",
-                   "Wrong DMI structures length: " + std::to_string(Table(PlainMachine()).size() + 50) +
-                       " bytes announced, only " + std::to_string(Table(PlainMachine()).size()) +
-                       " bytes available.\n",
-                   Uuid(kLeUuid)});
+  cases.push_back(
+      {"more_structures_than_announced", [](auto& r) { Sysfs2(r, PlainMachine(), 2, 8, 3); }, "",
+       "Wrong DMI structures length: " + std::to_string(Table(PlainMachine()).size()) +
+           " bytes announced, structures occupy " +
+           std::to_string(Table({PlainMachine()[0], PlainMachine()[1], PlainMachine()[2]}).size()) +
+           " bytes.\n",
+       [](auto& i) { EXPECT_TRUE(i.processors.empty()); }});
+  cases.push_back(
+      {"table_file_shorter_than_announced",
+       [](auto& r) {
+         const Bytes table = Table(PlainMachine());
+         WriteSysfs(r, SmbiosEntry(2, 8, static_cast<uint16_t>(table.size() + 50), 0, 5), table);
+       },
+       "",
+       "Wrong DMI structures length: " + std::to_string(Table(PlainMachine()).size() + 50) +
+           " bytes announced, only " + std::to_string(Table(PlainMachine()).size()) +
+           " bytes available.\n",
+       Uuid(kLeUuid)});
   cases.push_back({"table_that_cannot_be_read",
                    [](auto& r) {
-                     WriteFile(r + "sys/firmware/dmi/tables/smbios_entry_point", Smbios3Entry(3, 0, 10, 0));
+                     WriteFile(r + "sys/firmware/dmi/tables/smbios_entry_point",
+                               Smbios3Entry(3, 0, 10, 0));
                    },
                    "", "Failed to read table, sorry.\n", Empty()});
   cases.push_back({"version_above_3_2_gets_a_notice",
@@ -334,49 +343,48 @@ std::vector<ReaderCase> Cases() {
                      Sysfs3(r, structures);
                    },
                    "", "Invalid entry length (16). Fixed up to 11.\n", Uuid(kLeUuid)});
-  cases.push_back({"family_names",
-                   [](auto& r) {
-                     Sysfs3(r, WithProcessors({Processor(1, 0xFE, "Tarn", 41),
-                                               Processor(2, 0xFE, "Tarn").Word(0x28, 0x100),
-                                               Processor(3, 0xBE, "Some Intel part"),
-                                               Processor(4, 0xBE, "intel corporation"),
-                                               Processor(5, 0xBE, "AMD"),
-                                               Processor(6, 0xBE, "Tarn"),
-                                               Processor(7, 0x30, "Intel"),
-                                               Processor(8, 0x02, "Tarn", 26),
-                                               Processor(9, 0x02, "Tarn", 25),
-                                               Processor(10, 0xFF, "Tarn")}));
-                   },
-                   "", "",
-                   [](auto& i) {
-                     EXPECT_EQ(FamilyOf(i, 1), "<OUT OF SPEC>");
-                     EXPECT_EQ(FamilyOf(i, 2), "ARMv7");
-                     EXPECT_EQ(FamilyOf(i, 3), "Core 2");
-                     EXPECT_EQ(FamilyOf(i, 4), "Core 2");
-                     EXPECT_EQ(FamilyOf(i, 5), "K7");
-                     EXPECT_EQ(FamilyOf(i, 6), "Core 2 or K7");
-                     EXPECT_EQ(FamilyOf(i, 7), "Alpha");
-                     EXPECT_EQ(FamilyOf(i, 8), "Unknown");
-                     EXPECT_EQ(FamilyOf(i, 9), "(none)");
-                     EXPECT_EQ(FamilyOf(i, 10), "<OUT OF SPEC>");
-                   }});
-  cases.push_back({"version_2_0_names_intel_0x30_pentium_pro",
-                   [](auto& r) {
-                     std::vector<Structure> structures = WithProcessors({Processor(7, 0x30, "Intel")});
-                     const Bytes table = Table(structures);
-                     WriteSysfs(r, LegacyEntry(0x20, static_cast<uint16_t>(table.size()), 0, 5), table);
-                   },
-                   "Legacy DMI 2.0 present.\n", "",
-                   [](auto& i) { EXPECT_EQ(FamilyOf(i, 7), "Pentium Pro"); }});
-  cases.push_back({"equal_processor_ids_keep_the_first",
-                   [](auto& r) {
-                     Sysfs3(r, WithProcessors({Processor(1, 0xC6, "First"), Processor(1, 0xC6, "Second")}));
-                   },
-                   "", "",
-                   [](auto& i) {
-                     ASSERT_EQ(i.processors.size(), 1u);
-                     EXPECT_EQ(i.processors.begin()->second.manufacturer, "First");
-                   }});
+  cases.push_back(
+      {"family_names",
+       [](auto& r) {
+         Sysfs3(r,
+                WithProcessors(
+                    {Processor(1, 0xFE, "Tarn", 41), Processor(2, 0xFE, "Tarn").Word(0x28, 0x100),
+                     Processor(3, 0xBE, "Some Intel part"), Processor(4, 0xBE, "intel corporation"),
+                     Processor(5, 0xBE, "AMD"), Processor(6, 0xBE, "Tarn"),
+                     Processor(7, 0x30, "Intel"), Processor(8, 0x02, "Tarn", 26),
+                     Processor(9, 0x02, "Tarn", 25), Processor(10, 0xFF, "Tarn")}));
+       },
+       "", "",
+       [](auto& i) {
+         EXPECT_EQ(FamilyOf(i, 1), "<OUT OF SPEC>");
+         EXPECT_EQ(FamilyOf(i, 2), "ARMv7");
+         EXPECT_EQ(FamilyOf(i, 3), "Core 2");
+         EXPECT_EQ(FamilyOf(i, 4), "Core 2");
+         EXPECT_EQ(FamilyOf(i, 5), "K7");
+         EXPECT_EQ(FamilyOf(i, 6), "Core 2 or K7");
+         EXPECT_EQ(FamilyOf(i, 7), "Alpha");
+         EXPECT_EQ(FamilyOf(i, 8), "Unknown");
+         EXPECT_EQ(FamilyOf(i, 9), "(none)");
+         EXPECT_EQ(FamilyOf(i, 10), "<OUT OF SPEC>");
+       }});
+  cases.push_back(
+      {"version_2_0_names_intel_0x30_pentium_pro",
+       [](auto& r) {
+         std::vector<Structure> structures = WithProcessors({Processor(7, 0x30, "Intel")});
+         const Bytes table = Table(structures);
+         WriteSysfs(r, LegacyEntry(0x20, static_cast<uint16_t>(table.size()), 0, 5), table);
+       },
+       "Legacy DMI 2.0 present.\n", "", [](auto& i) { EXPECT_EQ(FamilyOf(i, 7), "Pentium Pro"); }});
+  cases.push_back(
+      {"equal_processor_ids_keep_the_first",
+       [](auto& r) {
+         Sysfs3(r, WithProcessors({Processor(1, 0xC6, "First"), Processor(1, 0xC6, "Second")}));
+       },
+       "", "",
+       [](auto& i) {
+         ASSERT_EQ(i.processors.size(), 1u);
+         EXPECT_EQ(i.processors.begin()->second.manufacturer, "First");
+       }});
   cases.push_back({"string_numbers_and_unprintable_bytes",
                    [](auto& r) {
                      std::vector<Structure> structures = PlainMachine();

@@ -37,7 +37,11 @@ std::vector<VendorCase> Cases() {
   Structure acer(170, 0x0F);
   acer.Word(4, 0x0841).Word(6, 1).Word(8, 2).Word(0x0A, 3).Word(0x0C, 4).Byte(0x0E, 5);
   Structure rack(204, 0x0B);
-  rack.String(4, "Rack1").String(5, "Encl").String(6, "Model9").String(0x0A, "ESN").String(7, "Bay3");
+  rack.String(4, "Rack1")
+      .String(5, "Encl")
+      .String(6, "Model9")
+      .String(0x0A, "ESN")
+      .String(7, "Bay3");
   rack.Byte(8, 16).Byte(9, 4);
   Structure cru(212, 0x18);
   cru.Raw(4, {'$', 'C', 'R', 'U'}).Raw(8, {0x00, 0x10}).Raw(0x10, {0x00, 0x20}).Byte(0x14, 0x10);
@@ -56,26 +60,30 @@ std::vector<VendorCase> Cases() {
   controller.Raw(4, {'L', 'E', 'N', 'O', 'V', 'O', 11, 7, 1});
   controller.strings = {"1.05", "2024-01-01"};
   return {
-      {"acer", {System("Acer"), acer, EndOfTable()},
-       kAcerLines},
-      {"hp", {System("HP  "), rack, cru, counted_nic, EndOfTable()},
+      {"acer", {System("Acer"), acer, EndOfTable()}, kAcerLines},
+      {"hp",
+       {System("HP  "), rack, cru, counted_nic, EndOfTable()},
        "HP ProLiant System/Rack Locator\n\tRack Name: Rack1\n\tEnclosure Name: Encl\n"
        "\tEnclosure Model: Model9\n\tEnclosure Serial: ESN\n\tEnclosure Bays: 16\n"
        "\tServer Bay: Bay3\n\tBays Filled: 4\n"
        "HP 64-bit CRU Information\n\tSignature: 0x55524324 ($CRU)\n"
        "\tPhysical Address: 0x0000000000001010\n\tLength: 0x00002000\n"
        "HP BIOS PXE NIC PCI and MAC Information\n\tNIC {nic}: Not Installed\n"},
-      {"hpe", {System("Hewlett Packard Enterprise"), proliant, pxe, EndOfTable()},
+      {"hpe",
+       {System("Hewlett Packard Enterprise"), proliant, pxe, EndOfTable()},
        "HPE ProLiant Information\n\tPower Features: 0x00000011\n\tOmega Features: 0x00000022\n"
        "\tMisc. Features: 0x00000401\n\t\tiCRU: Yes\n\t\tUEFI: Yes\n"
        "HPE BIOS PXE NIC PCI and MAC Information\n"
        "\tNIC 1: PCI device 02:03.0, MAC address 00:11:22:33:44:55\n\tNIC 2: Disabled\n"},
-      {"ibm", {System("IBM"), tvt, EndOfTable()},
+      {"ibm",
+       {System("IBM"), tvt, EndOfTable()},
        "ThinkVantage Technologies\n\tVersion: 2\n\tDiagnostics: Available\n"},
-      {"lenovo", {System("LENOVO"), presence, controller, EndOfTable()},
+      {"lenovo",
+       {System("LENOVO"), presence, controller, EndOfTable()},
        "ThinkPad Device Presence Detection\n\tFingerprint Reader: Present\n"
        "ThinkPad Embedded Controller Program\n\tVersion ID: 1.05\n\tRelease Date: 2024-01-01\n"},
-      {"unmatched_maker_keeps_the_class", {System("Acer"), System("Tarn"), acer, EndOfTable()},
+      {"unmatched_maker_keeps_the_class",
+       {System("Acer"), System("Tarn"), acer, EndOfTable()},
        kAcerLines},
   };
 }
