@@ -1,14 +1,21 @@
 // The machine identifier: text A from captured tables, text B from the MAC address of
-// "eth0" and a fake cgroup file, each digested with MD5, and the empty identifier.
+// "eth0" (this machine's own, or a veth made in a network namespace of a child) and a fake
+// cgroup file, each digested with MD5, and the empty identifier.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "base/loader/bring_up.h"
 #include "base/object/single_instance.h"
+#include "child_process.h"
 #include "cloud/machine_id_texts.h"
 #include "cloud/mid_provider.h"
 #include "smbios_builder.h"
@@ -111,6 +118,62 @@ TEST_F(MachineIdTest, without_tables_the_eth0_address_and_container_id_make_text
   EXPECT_EQ(GetEth0MacText(), mac);
   EXPECT_EQ(GetContainerIdText(), kContainer);
   EXPECT_EQ(MachineId(), Md5Text(mac + kContainer));
+}
+
+// The hardware address `ip` shows for "eth0" in this network namespace, or empty.
+std::string IpShowsEth0() {
+  FILE* pipe = popen("ip -o link show eth0 2>/dev/null", "r");
+  if (pipe == nullptr) return std::string();
+  char line[512] = {};
+  const bool got = fgets(line, sizeof line, pipe) != nullptr;
+  pclose(pipe);
+  const char* ether = got ? strstr(line, "link/ether ") : nullptr;
+  return ether != nullptr ? std::string(ether + 11, 17) : std::string();
+}
+
+// In a child of its own network namespace, with a veth pair whose one end is "eth0": the
+// address `ip` shows, what GetEth0MacText reads, and the identifier, one per line.
+std::string ReportFromVethEth0() {
+  int report[2];
+  if (pipe(report) != 0) return std::string();
+  const pid_t child = fork();
+  if (child == 0) {
+    close(report[0]);
+    std::string text;
+    if (unshare(CLONE_NEWNET) == 0 &&
+        system("ip link add eth0 type veth peer name peer0 >/dev/null 2>&1") == 0) {
+      const std::wstring id = Base::single_instance<CMidProvider>::instance()->GetMachineId();
+      text =
+          IpShowsEth0() + "\n" + GetEth0MacText() + "\n" + std::string(id.begin(), id.end()) + "\n";
+    }
+    if (write(report[1], text.data(), text.size()) < 0) _exit(2);
+    _exit(0);
+  }
+  close(report[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t got; (got = read(report[0], buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+  close(report[0]);
+  testing_support::WaitForChild(child, std::chrono::seconds(20));
+  return text;
+}
+
+TEST_F(MachineIdTest, veth_named_eth0_in_a_network_namespace_makes_text_b) {
+  if (geteuid() != 0 || system("command -v ip >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "needs root and ip to make a veth named eth0";
+  WriteCgroup("0::/" + kContainer + "\n");
+  std::string report;
+  CaptureStdStreams([&] { report = ReportFromVethEth0(); });
+  if (report.empty()) GTEST_SKIP() << "no network namespace with a veth pair could be made";
+  std::istringstream lines(report);
+  std::string shown, read, id;
+  std::getline(lines, shown);
+  std::getline(lines, read);
+  std::getline(lines, id);
+  ASSERT_EQ(shown.size(), 17u) << report;
+  EXPECT_EQ(read, shown);
+  const std::wstring expected = Md5Text(shown + kContainer);
+  EXPECT_EQ(id, std::string(expected.begin(), expected.end()));
 }
 
 TEST_F(MachineIdTest, short_first_docker_line_gives_no_container_id) {
