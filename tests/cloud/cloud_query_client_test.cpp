@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -55,6 +56,22 @@ class CloudQueryClientTest : public ::testing::Test {
   testing_support::StandIn base_;
   std::unique_ptr<CCloudQueryClient> client_;
 };
+
+// An interface id in its 8-4-4-4-12 text form, upper case.
+std::string IdText(const IID& id) {
+  char text[37];
+  snprintf(text, sizeof text, "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", id.data1,
+           id.data2, id.data3, id.data4[0], id.data4[1], id.data4[2], id.data4[3], id.data4[4],
+           id.data4[5], id.data4[6], id.data4[7]);
+  return text;
+}
+
+TEST(CloudServiceIds, interfaces_are_bound_to_their_ids) {
+  EXPECT_EQ(IdText(*_nrx_object_IIID<ICloudQueryService>::GetIID()),
+            "C416FB52-52AC-4360-B79F-5B2A552302FB");
+  EXPECT_EQ(IdText(*_nrx_object_IIID<ICloudServiceOptions>::GetIID()),
+            "2E4BB61D-3893-4117-86EC-4F062F26CAD0");
+}
 
 std::string MachineIdUtf8() {
   return WToUtf8(Base::single_instance<CMidProvider>::instance()->GetMachineId().c_str());
