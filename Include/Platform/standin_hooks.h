@@ -13,8 +13,9 @@ extern "C" {
 // does not count (and for a null name). Exported by libhullbase.so ("runtime.start",
 // "runtime.stop"), libnrxbase.so ("loader.load", one per LoadModule call) and
 // modules/libmodule_base.so ("startup.setup", "threadpool.post", "threadpool.run",
-// "log.level.25", "log.level.30", "log.level.35": SetLevel calls of its log objects). Safe for
-// concurrent use.
+// "log.level.25", "log.level.30", "log.level.35": SetLevel calls of its log objects) and
+// modules/libmodule_cloudservice.so ("cloud.options": option objects made; "cloud.query" and
+// "cloud.query.failed": queries sent and those that got no answer). Safe for concurrent use.
 NRX_STANDIN_EXPORT int NrxStandInCount(const char* event);
 
 // Blocks handed out by the memory pools of modules/libmodule_base.so and not yet freed,
@@ -25,6 +26,18 @@ NRX_STANDIN_EXPORT long NrxStandInPoolOutstanding(void);
 // exactly that one; 0 or a negative n disables the switch. Exported by
 // modules/libmodule_base.so.
 NRX_STANDIN_EXPORT void NrxStandInPoolFailAt(long n);
+
+// While `refuse` is not 0, IThreadPool::Start of the worker pools of modules/libmodule_base.so
+// answers a failure and starts nothing.
+NRX_STANDIN_EXPORT void NrxStandInThreadPoolRefuseStart(int refuse);
+
+// 1 while the cloud service is offline after its last query, else 0. Exported by
+// modules/libmodule_cloudservice.so, as is the switch below.
+NRX_STANDIN_EXPORT int NrxStandInCloudOffline(void);
+
+// While `fail` is not 0, the step named fails: "options" (no option object is made),
+// "init" (ICloudQueryService::Init answers a failure).
+NRX_STANDIN_EXPORT void NrxStandInCloudFail(const char* step, int fail);
 
 }  // extern "C"
 

@@ -1,6 +1,7 @@
 #include "thread_pool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "module_events.h"
+#include "standin_hooks.h"
 
 namespace standin {
 
@@ -67,6 +69,17 @@ void Work(std::shared_ptr<PoolCore> core, uint64_t generation, IThreadPool* pool
 
 }  // namespace
 
+namespace {
+
+// Test switch: while set, Start refuses (NrxStandInThreadPoolRefuseStart).
+std::atomic<int> g_refuse_start{0};
+
+}  // namespace
+
+extern "C" NRX_STANDIN_EXPORT void NrxStandInThreadPoolRefuseStart(int refuse) {
+  g_refuse_start = refuse;
+}
+
 ThreadPool::ThreadPool() : core_(std::make_shared<PoolCore>()) {}
 
 ThreadPool::~ThreadPool() { Stop(); }
@@ -74,6 +87,9 @@ ThreadPool::~ThreadPool() { Stop(); }
 HRESULT ThreadPool::Start(int threads) {
   if (threads < 1) {
     return NRX_E_INVALIDARG;
+  }
+  if (g_refuse_start) {
+    return NRX_E_FAIL;
   }
   std::unique_lock<std::mutex> lock(core_->mutex);
   if (core_->state == kRunning) {

@@ -2,6 +2,7 @@
 #ifndef HULLAPI_HULLAPI_STRING_H_
 #define HULLAPI_HULLAPI_STRING_H_
 
+#include "hullapi/Impl/byte_length.h"
 #include "hullapi/Impl/codepage.h"
 #include "hullapi/Impl/gb2312.h"
 #include "hullapi/Impl/hullapi_time.h"

@@ -33,7 +33,7 @@ int OpenRegularFile(const char* path) {
 }  // namespace
 
 COsCalls& OsCalls() {
-  static COsCalls calls{&OwnLibraryPath, &OpenRegularFile};
+  static COsCalls calls{&OwnLibraryPath, &OpenRegularFile, std::string()};
   return calls;
 }
 

@@ -15,6 +15,11 @@ struct COsCalls {
   // terminal: whatever fstat does not call a regular file is closed again and refused.
   // The descriptor answered blocks as usual and is closed on exec.
   int (*open_regular_file)(const char* path);
+  // Put in front of every firmware and process file path that the machine identity reads
+  // (the SMBIOS tables, the EFI system table, the memory device, the process's cgroup
+  // file), so a test can point those reads at captured files. Empty: the real paths.
+  // Neither a setting nor an export: only code inside the process can change it.
+  std::string system_root;
 };
 
 // The process-wide table, filled with the real calls; tests assign single members.

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "base/logging/logger.h"
-#include "cloud/cloud_query_client.h"
+#include "cloud/cloud_client_lifecycle.h"
 
 bool CControlState::Init() {
   if (initialised_.load()) return true;
