@@ -138,7 +138,8 @@ class IUpdatePlugin {
 inline constexpr IID IID_IUpdatePlugin{0xF0275549, 0x4F2A, 0x44E0, {0xB1, 0xCF, 0x34, 0x93, 0xB9, 0x6B, 0xCD, 0x6C}};
 // clang-format on
 
-// The plug-in library's one entry: the object for `iid` into *out.
-extern "C" typedef int32_t (*JzUpdateCreateInstanceFn)(const IID* iid, void** out);
+// The plug-in library's one entry, "CreateInstance": the object for the interface id at
+// `iid` into *out. (Its C signature is that of the library's own export of the name.)
+extern "C" typedef int (*JzUpdateCreateInstanceFn)(const void* iid, void** out);
 
 #endif  // JZ_UPDATE_H_
