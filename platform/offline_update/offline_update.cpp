@@ -9,6 +9,8 @@
 //   ignore_sigusr2=1    keep running on SIGUSR2
 //   exit=N              exit with N instead of installing
 //   signal=N            end by signal N instead of installing
+//   pid=TEXT            write TEXT as the pid file's line instead of the process id; "-"
+//                       writes no pid file
 #include <mspack.h>
 #include <unistd.h>
 
@@ -95,9 +97,16 @@ int main(int argc, char** argv) {
   std::map<std::string, std::string> conf = ReadConf(root + "OfflineUpdate.conf");
   std::snprintf(pid_path, sizeof pid_path, "%s.Offline_update_sdk.pid", root.c_str());
   std::signal(SIGUSR2, conf["ignore_sigusr2"] == "1" ? SIG_IGN : &EndOnSignal);
-  if (FILE* pid_file = std::fopen(pid_path, "w")) {
-    std::fprintf(pid_file, "%d\n", static_cast<int>(getpid()));
-    std::fclose(pid_file);
+  const auto pid_text = conf.find("pid");
+  if (pid_text == conf.end() || pid_text->second != "-") {
+    if (FILE* pid_file = std::fopen(pid_path, "w")) {
+      if (pid_text == conf.end()) {
+        std::fprintf(pid_file, "%d\n", static_cast<int>(getpid()));
+      } else {
+        std::fprintf(pid_file, "%s\n", pid_text->second.c_str());
+      }
+      std::fclose(pid_file);
+    }
   }
   for (long left = std::atol(conf["hang"].c_str()); left > 0;) left = sleep(left);
   int code;
