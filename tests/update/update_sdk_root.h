@@ -56,6 +56,16 @@ class UpdateSdkRoot : public ::testing::Environment {
     std::filesystem::remove(program, ignored);
     std::filesystem::copy_file(kSdkRoot + "OfflineUpdate", program);
   }
+  // Makes scan/libjzupdate.so of the root the library at `plugin` (none when empty); the
+  // engine library stays the build's.
+  static void UseUpdatePlugin(const std::string& plugin) {
+    const std::string scan = current_->root_ + "scan";
+    std::filesystem::remove_all(scan);
+    std::filesystem::create_directory(scan);
+    std::filesystem::create_symlink(kSdkRoot + "scan/libmodule_jzscanengbase.so",
+                                    scan + "/libmodule_jzscanengbase.so");
+    if (!plugin.empty()) std::filesystem::create_symlink(plugin, scan + "/libjzupdate.so");
+  }
   static void Write(const std::string& relative, const std::string& content) {
     current_->parent_.Write("product with blank;semi/" + relative, content);
   }

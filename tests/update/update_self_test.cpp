@@ -50,6 +50,7 @@ class CountingResult final : public IUpdateResult {
 class UpdateSelfTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    UpdateSdkRoot::UseUpdatePlugin(testing_support::kSdkRoot + "scan/libjzupdate.so");
     UpdateSdkRoot::Settings("[update]\nfirst_autoupdate_time_limit=0\n");
     std::filesystem::remove_all(UpdateSdkRoot::Root() + "data");
     std::filesystem::create_directories(UpdateSdkRoot::Root() + "data/a");
@@ -130,6 +131,32 @@ INSTANTIATE_TEST_SUITE_P(Settings, UpdateModuleRecordTest,
                          ::testing::Values(RecordCase{"", 1, false},
                                            RecordCase{"sdk_is_public_update=0\n", 2, false},
                                            RecordCase{"[debug]\nupdate_test_mode=1\n", 1, true}));
+
+struct InitFailureCase {
+  const char* label;
+  const char* plugin;  // empty: no plug-in library
+  const char* line;
+};
+
+class UpdateSelfInitTest : public UpdateSelfTest,
+                           public ::testing::WithParamInterface<InitFailureCase> {};
+
+TEST_P(UpdateSelfInitTest, EachFailingStepLogsItsLineAndInitAnswersFalse) {
+  UpdateSdkRoot::UseUpdatePlugin(GetParam().plugin);
+  EXPECT_FALSE(handler_.Init("", ""));
+  EXPECT_TRUE(UpdateSdkRoot::WaitFor(mark_, GetParam().line));
+  handler_.Uninit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Plugins, UpdateSelfInitTest,
+                         ::testing::Values(InitFailureCase{"no_library", "", "Load update failed "},
+                                           InitFailureCase{"no_entry", JZ_PLUGIN_NO_ENTRY,
+                                                           "No CreateInstanceFunc found "},
+                                           InitFailureCase{"no_object", JZ_PLUGIN_NULL_OBJECT,
+                                                           "Create Update Instance failed"},
+                                           InitFailureCase{"init_fails", JZ_PLUGIN_INIT_FAILS,
+                                                           "Update init failed"}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(UpdateSelfTest, VersionsComeFromThePluginAndAreEmptyWhenItHasNone) {
   ASSERT_TRUE(handler_.Init("", ""));
