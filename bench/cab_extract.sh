@@ -17,8 +17,9 @@ for i in $(seq 1 25); do
   if [ $((i % 2)) -eq 0 ]; then
     head -c $((8 << 20)) /dev/urandom >"$work/mixed/f$i"
   else
-    yes "line $i of a compressible update file with some words in it" | head -c $((8 << 20)) \
-      >"$work/mixed/f$i"
+    # yes ends on SIGPIPE once head has its bytes.
+    { yes "line $i of a compressible update file with some words in it" || true; } |
+      head -c $((8 << 20)) >"$work/mixed/f$i"
   fi
 done
 (cd "$work/mixed" && gcab -c -z "$work/mixed.cab" f*)
