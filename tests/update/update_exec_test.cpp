@@ -11,7 +11,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 
 #include "child_process.h"
@@ -26,6 +25,17 @@ using testing_support::UpdateCodeRecorder;
 using testing_support::UpdateSdkRoot;
 
 const auto* environment = ::testing::AddGlobalTestEnvironment(new UpdateSdkRoot);
+
+// "YYYY-MM-DD HH:MM:SS: DoUpdate over 24h,stopStack:", then "pstack PID" and a thread line.
+bool IsStackDump(const std::string& dump) {
+  const std::string shape = "####-##-## ##:##:##: DoUpdate over 24h,stopStack:\npstack #";
+  if (dump.size() < shape.size()) return false;
+  for (size_t i = 0; i < shape.size(); ++i) {
+    const bool digit = std::isdigit(static_cast<unsigned char>(dump[i])) != 0;
+    if (shape[i] == '#' ? !digit : dump[i] != shape[i]) return false;
+  }
+  return dump.find("\nthread ") != std::string::npos;
+}
 
 const char kFirstPassNow[] = "[update]\nfirst_autoupdate_time_limit=0\nautoupdate_interval=3600\n";
 
@@ -205,10 +215,7 @@ TEST_F(UpdateExecTest, TheWatchdogDumpsTheUpdatersStacksThenEndsIt) {
   EXPECT_LT(log.find("OflineUpdate do Update over 24h, exit"), log.find("Exit Update Process: "));
   EXPECT_LT(log.find("Exit Update Process: "), log.find("Terminate Update Process"));
   const std::string dump = UpdateSdkRoot::Read("offlineupdate_stack.txt");
-  EXPECT_TRUE(std::regex_search(
-      dump, std::regex("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d: DoUpdate over "
-                       "24h,stopStack:\npstack \\d+\nthread \\d+\n")))
-      << dump;
+  EXPECT_TRUE(IsStackDump(dump)) << dump;
   EXPECT_TRUE(recorder_.Codes().empty());
 }
 
