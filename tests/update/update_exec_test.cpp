@@ -199,9 +199,14 @@ TEST_F(UpdateExecTest, APidFileNamingAnotherProcessIsLoggedAndThatProcessSurvive
   testing_support::WaitForChild(bystander, std::chrono::seconds(5));
 }
 
-TEST_F(UpdateExecTest, TheWatchdogDumpsTheUpdatersStacksThenEndsIt) {
+// The watchdog reaches the spawned updater whatever its pid file holds.
+class UpdateWatchdogTest : public UpdateExecTest,
+                           public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(UpdateWatchdogTest, TheWatchdogDumpsTheUpdatersStacksThenEndsIt) {
   UpdateSdkRoot::Settings(std::string(kFirstPassNow) + "sdk_update_self=0\n");
-  UpdateSdkRoot::Write("OfflineUpdate.conf", "hang=60\nignore_sigusr2=1\n");
+  UpdateSdkRoot::Write("OfflineUpdate.conf",
+                       std::string("hang=60\nignore_sigusr2=1\n") + GetParam());
   std::remove((UpdateSdkRoot::Root() + "offlineupdate_stack.txt").c_str());
   CUpdateHandleExec::SetTimingsForTest(1, std::chrono::milliseconds(200));
   CJzUpdateManage manager;
@@ -218,6 +223,11 @@ TEST_F(UpdateExecTest, TheWatchdogDumpsTheUpdatersStacksThenEndsIt) {
   EXPECT_TRUE(IsStackDump(dump)) << dump;
   EXPECT_TRUE(recorder_.Codes().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(PidFiles, UpdateWatchdogTest, ::testing::Values("", "pid=-\n"),
+                         [](const auto& info) {
+                           return std::string(*info.param != '\0' ? "no_pid_file" : "pid_file");
+                         });
 
 TEST_F(UpdateExecTest, WithoutTheUpdaterInitFailsAndTheVersionsStayEmpty) {
   std::remove((UpdateSdkRoot::Root() + "OfflineUpdate").c_str());
