@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "base/config/conf_helper.h"
+#include "base/logging/logger.h"
 #include "base/object/single_instance.h"
 #include "update/update_handle_exec.h"
 #include "update/update_handle_self.h"
@@ -34,9 +35,40 @@ CJzUpdateManage::~CJzUpdateManage() {
   if (live_manager == this) live_manager = nullptr;
 }
 
+bool CJzUpdateManage::Init(const std::string& identity_a, const std::string& identity_b) {
+  if (!handle_) {
+    CLogStream<LOG_ERROR>() << L"Create CUpdateHandle Object failed\n";
+    return false;
+  }
+  return handle_->Init(identity_a, identity_b);
+}
+
+void CJzUpdateManage::Start() {
+  if (handle_) handle_->Start();
+}
+
+void CJzUpdateManage::SetCallback(ISDKUpdateCallback* callback) {
+  if (handle_) handle_->SetCallback(callback);
+}
+
+const char* CJzUpdateManage::GetBasicVersion() {
+  return handle_ ? handle_->GetBasicVersion() : nullptr;
+}
+
+const char* CJzUpdateManage::GetEngineVersion() {
+  return handle_ ? handle_->GetEngineVersion() : nullptr;
+}
+
+void CJzUpdateManage::Uninit() {
+  if (!handle_) return;
+  handle_->Uninit();
+  handle_.reset();
+}
+
 void CJzUpdateManage::OnUpdateTimeout() {
-  // Only the external updater's runner arms the watchdog, and no handler can end that
-  // program yet, so the expiry changes nothing.
+  // Only the external updater's runner arms the watchdog; its runs, and so its timers, have
+  // ended before Uninit destroys it.
+  if (auto* runner = dynamic_cast<CUpdateHandleExec*>(handle_.get())) runner->OnUpdateTimeout();
 }
 
 void CJzUpdateManage::NotifyUpdateTimeout() {

@@ -4,12 +4,16 @@
 #define UPDATE_UPDATE_MANAGE_H_
 
 #include <memory>
+#include <string>
 
 #include "update/update_handle.h"
 
-// Process-wide (Base::single_instance<CJzUpdateManage>). Holds the one update handler
-// that the setting config_keys::kSdkUpdateSelf chooses: the plug-in driver when it is 1, the runner
-// of the external updater otherwise.
+// Process-wide (Base::single_instance<CJzUpdateManage>). Holds the one update handler that
+// the setting config_keys::kSdkUpdateSelf chooses: the plug-in driver when it is 1, the
+// runner of the external updater otherwise; from then on it forwards. Uninit destroys the
+// handler, after which every call acts as without one (a second Init answers false). The
+// calls other than NotifyUpdateTimeout come from the front object's caller thread, one at
+// a time; the manager takes no lock for them.
 class CJzUpdateManage {
  public:
   // Chooses and makes the handler; calls none of its operations.
@@ -19,7 +23,21 @@ class CJzUpdateManage {
   CJzUpdateManage(const CJzUpdateManage&) = delete;
   CJzUpdateManage& operator=(const CJzUpdateManage&) = delete;
 
-  // The external updater's watchdog has expired; does nothing without a handler.
+  // The handler's Init with copies of both texts; without a handler the line
+  // "Create CUpdateHandle Object failed" and false.
+  bool Init(const std::string& identity_a, const std::string& identity_b);
+  // The handler's Start (its answer is not passed on); nothing without a handler.
+  void Start();
+  // Hands `callback` (not owned; may be null) to the handler.
+  void SetCallback(ISDKUpdateCallback* callback);
+  // The handler's version texts; null without a handler.
+  const char* GetBasicVersion();
+  const char* GetEngineVersion();
+  // The handler's Uninit, then the handler is destroyed.
+  void Uninit();
+
+  // The external updater's watchdog has expired: the external-updater handler's timeout
+  // handling; nothing for another handler or none.
   void OnUpdateTimeout();
 
   // Calls OnUpdateTimeout of the process's update manager, on the calling thread, when
