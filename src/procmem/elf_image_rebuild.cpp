@@ -35,7 +35,10 @@ class CElfRebuild {
 
   ITStream* Run(bool* use_raw_copy) {
     *use_raw_copy = false;
-    if (!ReadTable()) return nullptr;
+    if (!ReadTable()) {
+      *use_raw_copy = true;
+      return nullptr;
+    }
     if (!FindLoadSegments()) return FallBack(use_raw_copy);
     uint8_t* image = nullptr;
     if (total_ != 0) {
@@ -56,8 +59,8 @@ class CElfRebuild {
   }
 
  private:
-  // Copies the program header table; false (and the Part's line) when it cannot be read,
-  // with problem_ set when its place or size cannot be trusted.
+  // Copies the program header table; false (with its line) when it cannot be read. Sets
+  // problem_ instead when the table's place or size cannot be trusted.
   bool ReadTable() {
     const uint64_t length = AlignUp8(static_cast<uint64_t>(header_.e_phentsize) * header_.e_phnum);
     uint64_t address = 0;

@@ -18,11 +18,11 @@ constexpr uint64_t kMaxElfImage = 1024ull * 1024 * 1024;
 // An image of the module whose 64-byte ELF header (class byte 1 or 2) begins `region`:
 // every PT_LOAD segment at its rounded p_memsz, end to end in table order, with p_vaddr
 // and p_paddr of the later PT_LOAD entries of the image's own table rewritten to follow
-// on. A module without PT_LOAD gives a stream of size 0. None when the table cannot be
-// read ("Read ElfNPhdr Failed") or the image cannot be allocated; none with
-// `*use_raw_copy` set (and a level-35 line) when a value from the target lies beyond the
-// caps or the table, an entry to rewrite lies outside the image, or a segment cannot be
-// read. The stream carries one reference for the caller.
+// on. A module without PT_LOAD gives a stream of size 0. None when the image cannot be
+// allocated; none with `*use_raw_copy` set (and a level-35 line) when the table cannot be
+// read ("Read ElfNPhdr Failed"), a value from the target lies beyond the caps or the
+// table, an entry to rewrite lies outside the image, or a segment cannot be read. The
+// stream carries one reference for the caller.
 ITStream* RebuildElfImage(const uint8_t* header, IProcessMemory& memory,
                           const ProcessRegion& region, bool* use_raw_copy);
 

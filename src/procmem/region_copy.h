@@ -16,7 +16,7 @@ ITStream* MakeRegionStream(IProcessMemory& memory, const ProcessRegion& region);
 bool IsElfImageRegion(IProcessMemory& memory, const ProcessRegion& region);
 
 // The rebuilt image of the module at the region's start, or its raw copy where the
-// rebuild falls back; none when the header or table cannot be read.
+// rebuild falls back; none when the header cannot be read ("ReadMem ElfN_Ehdr Failed").
 ITStream* MakeElfImageStream(IProcessMemory& memory, const ProcessRegion& region);
 
 // The region copied as it lies, cut to a multiple of 8 bytes, named as the region or
