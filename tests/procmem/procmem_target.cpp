@@ -6,6 +6,7 @@
 //   --map FILE          FILE mapped executable at offset 0 ("file ADDRESS SIZE")
 //   --map-deleted FILE  as --map, then FILE is removed ("deleted ADDRESS SIZE")
 //   --window            two executable pages of a known pattern, the second unmapped
+//   --exec-mib N        N MiB of executable anonymous memory ("bulk ADDRESS SIZE")
 //   --writer-thread     a thread that keeps writing to memory
 //   --double-fork       the reporting process is the grandchild; the child exits at once
 //   --exit-after-ms N   exits N ms after it reported ready
@@ -106,6 +107,14 @@ void MapHalfUnmappedWindow() {
   Report("window " + Hex(region) + " " + std::to_string(2 * page));
 }
 
+void MapBulk(size_t mebibytes) {
+  const size_t size = mebibytes << 20;
+  auto* region = static_cast<unsigned char*>(MapExecutable(size));
+  for (size_t i = 0; i < size; i += 64) region[i] = static_cast<unsigned char>(i >> 6);
+  if (mprotect(region, size, PROT_READ | PROT_EXEC) != 0) _exit(4);
+  Report("bulk " + Hex(region) + " " + std::to_string(size));
+}
+
 void RunWriter() {
   std::vector<long> scratch(1024);
   for (;;) {
@@ -149,6 +158,8 @@ int main(int argc, char** argv) {
     if (args[i] == "--map" && i + 1 < args.size()) MapFile(args[++i].c_str(), false);
     if (args[i] == "--map-deleted" && i + 1 < args.size()) MapFile(args[++i].c_str(), true);
     if (args[i] == "--window") MapHalfUnmappedWindow();
+    if (args[i] == "--exec-mib" && i + 1 < args.size())
+      MapBulk(std::strtoul(args[++i].c_str(), nullptr, 10));
     if (args[i] == "--writer-thread") std::thread(RunWriter).detach();
   }
   Report("ready " + std::to_string(getpid()));

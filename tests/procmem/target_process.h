@@ -72,7 +72,8 @@ class TargetProcess {
   pid_t pid() const { return pid_; }
   // The spawned child itself.
   pid_t child() const { return child_; }
-  // Address and size of a reported mapping ("marker", "file", "deleted", "window").
+  // Address and size of a reported mapping ("marker", "file", "deleted", "window",
+  // "bulk").
   std::pair<uint64_t, uint64_t> Mapping(const std::string& key) const {
     auto found = reports_.find(key);
     return found == reports_.end() ? std::pair<uint64_t, uint64_t>{0, 0} : found->second;
