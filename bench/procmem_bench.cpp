@@ -28,7 +28,7 @@ procmem_test::TargetProcess& TargetWith(int64_t mebibytes) {
   auto& target = targets[mebibytes];
   if (!target) {
     target = std::make_unique<procmem_test::TargetProcess>();
-    target->Start({"--exec-mib", std::to_string(mebibytes)});
+    if (!target->Start({"--exec-mib", std::to_string(mebibytes)})) target->Stop();
   }
   return *target;
 }
@@ -91,12 +91,13 @@ long PeakRssKib() {
 // wall time per iteration is the "parse spen" figure.
 void BM_PtraceCopy(benchmark::State& state) {
   procmem_test::TargetProcess& target = TargetWith(state.range(0));
+  if (target.pid() == 0) return state.SkipWithError("the target did not start");
   const uint64_t copied = ExecutableBytes(target.pid());
   double stopped_ms = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     ProcessStreamList streams;
-    if (!ParseAllocMemory(target.pid(), streams)) return state.SkipWithError("ptrace refused");
+    if (!ParseAllocMemory(target.pid(), streams)) return state.SkipWithError("parse failed");
     stopped_ms +=
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     for (auto& entry : streams) entry.first->Release();

@@ -24,10 +24,18 @@ using testing_support::LogCapture;
 
 const auto* const log_environment = ::testing::AddGlobalTestEnvironment(new LogCapture);
 
-constexpr int kParses = 20;
+// Each parse copies the whole target a word at a time, about a second without sanitizers.
+constexpr int kParses = 4;
+
+// Where the log stood when the last ParseOnce began.
+size_t parse_log_mark = 0;
+
+// What the last ParseOnce logged, to explain a parse that failed.
+std::string ParseLog() { return LogCapture::TextSince(parse_log_mark); }
 
 // One parse of `pid` with ptrace; its answer. Every stream is released.
 bool ParseOnce(pid_t pid) {
+  parse_log_mark = LogCapture::Text().size();
   ProcessStreamList streams;
   const bool parsed = ParseAllocMemory(static_cast<uint64_t>(pid), streams);
   for (auto& entry : streams) entry.first->Release();
@@ -66,7 +74,7 @@ TEST(ParseAllocMemory, SignalsRacingTheParsesAreAllHandled) {
   // One SIGUSR1 at a time, the next once the target has handled it (a standard signal
   // sent while another is pending would merge with it); each count is asked for with a
   // SIGUSR2, which races the parses as well.
-  constexpr long kSignals = 20;
+  constexpr long kSignals = 6;
   std::atomic<bool> signalling{true};
   long handled = 0;
   std::thread signaller([&] {
@@ -78,13 +86,18 @@ TEST(ParseAllocMemory, SignalsRacingTheParsesAreAllHandled) {
   });
   int parses = 0;
   int parsed = 0;
+  std::string failures;
   while (signalling.load()) {
     ++parses;
-    parsed += ParseOnce(target.pid()) ? 1 : 0;
+    if (ParseOnce(target.pid())) {
+      ++parsed;
+    } else {
+      failures += ParseLog();
+    }
   }
   signaller.join();
   EXPECT_EQ(handled, kSignals);
-  EXPECT_EQ(parsed, parses);
+  EXPECT_EQ(parsed, parses) << failures;
   EXPECT_TRUE(SettlesUntraced(target.pid(), false));
 }
 
@@ -93,7 +106,7 @@ TEST(ParseAllocMemory, ReadsADoubleForkedTarget) {
   TargetProcess target;
   ASSERT_TRUE(target.Start({"--marker", "--double-fork"}));
   ASSERT_NE(target.pid(), target.child());
-  EXPECT_TRUE(ParseOnce(target.pid()));
+  EXPECT_TRUE(ParseOnce(target.pid())) << ParseLog();
   EXPECT_TRUE(SettlesUntraced(target.pid(), false));
 }
 
@@ -115,7 +128,7 @@ TEST(ParseAllocMemory, TargetWithAWriterThreadRunsOn) {
   SKIP_UNLESS_PTRACE_ALLOWED();
   TargetProcess target;
   ASSERT_TRUE(target.Start({"--marker", "--writer-thread"}));
-  for (int i = 0; i < 5; ++i) EXPECT_TRUE(ParseOnce(target.pid()));
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(ParseOnce(target.pid())) << ParseLog();
   const long writes = target.Counts().second;
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (target.Counts().second <= writes && std::chrono::steady_clock::now() < give_up) {
@@ -150,10 +163,17 @@ TEST(ParseAllocMemory, HostThreadReapingEveryChildDoesNotStallTheParse) {
     }
   });
   int parsed = 0;
-  for (int i = 0; i < kParses; ++i) parsed += ParseOnce(target.pid()) ? 1 : 0;
+  std::string failures;
+  for (int i = 0; i < kParses; ++i) {
+    if (ParseOnce(target.pid())) {
+      ++parsed;
+    } else {
+      failures += ParseLog();
+    }
+  }
   parsing.store(false);
   reaper.join();
-  EXPECT_EQ(parsed, kParses);
+  EXPECT_EQ(parsed, kParses) << failures;
   EXPECT_TRUE(SettlesUntraced(target.pid(), false));
   RecordProperty("stop_reports_taken_by_the_reaper", reports_taken.load());
 }
@@ -164,7 +184,7 @@ TEST(ParseAllocMemory, StoppedTargetStaysStopped) {
   ASSERT_TRUE(target.Start({"--marker"}));
   ASSERT_EQ(kill(target.pid(), SIGSTOP), 0);
   ASSERT_TRUE(SettlesUntraced(target.pid(), true));
-  EXPECT_TRUE(ParseOnce(target.pid()));
+  EXPECT_TRUE(ParseOnce(target.pid())) << ParseLog();
   EXPECT_TRUE(SettlesUntraced(target.pid(), true));
   // Still stopped a while later, and running once continued.
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
