@@ -91,10 +91,12 @@ CPtraceSession::TraceState CPtraceSession::Inspect(int* signal) const {
 }
 
 bool CPtraceSession::HasEnded() const {
-  // WNOWAIT: the exit is looked at and left for whoever reaps it.
+  // WNOWAIT: the exit is looked at and left for whoever reaps it. A tracer's wait also
+  // reports the tracee's stops, whatever it asks for, so only an exit code counts.
   siginfo_t info = {};
   if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT | __WALL) == 0 &&
-      info.si_pid == pid_) {
+      info.si_pid == pid_ &&
+      (info.si_code == CLD_EXITED || info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED)) {
     return true;
   }
   return kill(pid_, 0) == -1 && errno == ESRCH;
