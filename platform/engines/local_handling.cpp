@@ -11,6 +11,8 @@
 #include "jz_scanner.h"
 #include "nrx_base.h"
 #include "path_text.h"
+#include "result_bag.h"
+#include "zip_rewrite.h"
 
 namespace engines {
 
@@ -18,6 +20,7 @@ namespace {
 
 constexpr int32_t kCured = 1;
 constexpr int32_t kNotCured = 2;
+constexpr int32_t kArchiveClass = 1;
 
 struct ReleaseBag {
   void operator()(IASBundle* bag) const { bag->Release(); }
@@ -96,6 +99,83 @@ const char* ChangeReason(ChangeOutcome outcome) {
   }
 }
 
+// Tells the item each infected member's answer, under the member's name.
+void ReportMemberAnswers(IJZScanItem* item, const std::vector<MemberHandling>& members) {
+  for (const MemberHandling& member : members) {
+    HeldBag bag(ResultBag::Create());
+    if (bag == nullptr) continue;
+    bag->SetWString(item_keys::kFileName, member.name.c_str());
+    bag->SetInt32(item_keys::kSubstreamHandleRet, member.ret);
+    item->SetSubstreamHandleResult(bag.get());
+  }
+}
+
+// A path item is reported on as a scan would: the archive's class, each infected member
+// and the archive.
+void ReportArchiveScan(IJZScanItem* item, uint32_t engine_id, const ZipRewrite& archive,
+                       uint64_t size) {
+  IASBundle* basic = nullptr;
+  if (item->GetBasicInfo(&basic) == NRX_S_OK && basic != nullptr) {
+    HeldBag held(basic);
+    basic->SetInt32(item_keys::kFileClassSdk, kArchiveClass);
+  }
+  if (archive.infected.empty()) return;
+  for (const MemberHandling& member : archive.infected) {
+    ReportMemberDetection(item, engine_id, member.name, member.virus_name);
+  }
+  ReportItemDetection(item, engine_id, archive.infected.front().virus_name, 0,
+                      static_cast<int64_t>(size));
+}
+
+int32_t HandleArchive(IJZScanItem* item, uint32_t engine_id, const ScanControl& control,
+                      uint32_t delay_ms, const std::string& path, const std::string& bytes,
+                      HandleTarget& target, ZipRewrite& archive,
+                      const std::function<void(const std::string&)>& journal) {
+  if (control.handle_by_path) {
+    ReportArchiveScan(item, engine_id, archive, bytes.size());
+    if (archive.infected.empty() && !archive.failed) {
+      journal(path + " refused clean");
+      return kCured;
+    }
+  } else {
+    const std::string mismatch = IdentityMismatch(item, engine_id, bytes);
+    if (!mismatch.empty()) {
+      journal(path + " refused " + mismatch);
+      return kNotCured;
+    }
+  }
+  if (archive.failed || archive.infected.empty()) {
+    // Unreadable, or detected by another engine with no member found here: as a whole.
+    for (MemberHandling& member : archive.infected) member.ret = kMemberFailed;
+    ReportMemberAnswers(item, archive.infected);
+    journal(path + " refused " + (archive.failed ? "unreadable archive" : "no member found"));
+    return kNotCured;
+  }
+  bool changed = false;
+  for (const MemberHandling& member : archive.infected) changed |= member.ret == kMemberCured;
+  if (!changed) {
+    ReportMemberAnswers(item, archive.infected);
+    journal(path + " refused only repair");
+    return kNotCured;
+  }
+  const bool emptied = archive.members_left == 0;
+  const ChangeOutcome outcome =
+      emptied ? target.Remove(delay_ms) : target.Replace(archive.bytes, delay_ms);
+  bool cured = outcome == ChangeOutcome::kDone;
+  for (MemberHandling& member : archive.infected) {
+    if (outcome == ChangeOutcome::kNotWritten && member.ret == kMemberCured) {
+      member.ret = kMemberNotWritten;
+    } else if (outcome != ChangeOutcome::kDone && member.ret == kMemberCured) {
+      member.ret = kMemberFailed;
+    }
+    cured = cured && member.ret == kMemberCured;
+  }
+  ReportMemberAnswers(item, archive.infected);
+  const char* done = emptied ? "deleted" : "repaired";
+  journal(path + " " + (outcome == ChangeOutcome::kDone ? done : ChangeReason(outcome)));
+  return cured ? kCured : kNotCured;
+}
+
 }  // namespace
 
 int32_t HandleLocalItem(const SignatureSet& signatures, IJZScanItem* item, uint32_t engine_id,
@@ -112,10 +192,9 @@ int32_t HandleLocalItem(const SignatureSet& signatures, IJZScanItem* item, uint3
     journal(path + " refused not opened");
     return kNotCured;
   }
-  // Archives are not rewritten by this engine: a detected one is left as it is.
-  if (bytes.compare(0, 4, "PK\x03\x04") == 0 || bytes.compare(0, 4, "PK\x05\x06") == 0) {
-    journal(path + " refused archive");
-    return kNotCured;
+  ZipRewrite archive = RewriteZip(bytes, signatures, control);
+  if (archive.is_archive) {
+    return HandleArchive(item, engine_id, control, delay_ms, path, bytes, target, archive, journal);
   }
   const MatchResult match = MatchBytes(signatures, bytes, control);
   if (control.handle_by_path) {

@@ -11,6 +11,7 @@
 #include "engine_test_support.h"
 #include "jz_item_keys.h"
 #include "openssl_hex_digest.h"
+#include "zip_writer.h"
 
 namespace engine_test {
 namespace {
@@ -59,6 +60,22 @@ class LocalHandleTest : public EngineTest {
     instance->SetProperty(JZ_PROP_HANDLE_BY_PATH, by_path ? L"1" : L"0");
     IJZScanItem* items[] = {item};
     return instance->Handle(items, 1);
+  }
+  // Each member's handling answer as the engine told the item, "name=ret".
+  static std::vector<std::string> MemberAnswers(IJZScanItem* item) {
+    std::vector<std::string> answers;
+    for (const auto& bag : Fake(item)->member_answers()) {
+      const std::wstring name = Text(bag.Get(), item_keys::kFileName);
+      answers.push_back(std::string(name.begin(), name.end()) + "=" +
+                        std::to_string(Number(bag.Get(), item_keys::kSubstreamHandleRet)));
+    }
+    return answers;
+  }
+  // A scanned item over a new archive of `members`.
+  _nrx_smart_ptr_t<IJZScanItem> ScannedArchive(const std::string& name,
+                                               const std::vector<Member>& members) {
+    EXPECT_TRUE(WriteZip(ScratchPath(name), members));
+    return ScannedItem(name, ReadFile(name));
   }
   std::vector<std::string> HandleLines() {
     std::vector<std::string> found;
@@ -152,6 +169,63 @@ TEST_F(LocalHandleTest, NothingButAFileIsHandled) {
   _nrx_smart_ptr_t<IJZScanItem> folder = NewPathItem(directory);
   EXPECT_EQ(Handle(folder.Get(), true), 2);
   EXPECT_TRUE(Exists(directory));
+}
+
+const std::vector<Member> kMixedArchive = {
+    {"clean.txt", "nothing here"},
+    {"repairable.txt", "keep " + kRepairable + "this"},
+    {"trojan.txt", "bad " + kTrojan},
+};
+
+TEST_F(LocalHandleTest, ArchiveLosesInfectedMembersAndRepairsCutOnesInPlace) {
+  for (bool by_path : {false, true}) {
+    _nrx_smart_ptr_t<IJZScanItem> item = ScannedArchive("mixed.zip", kMixedArchive);
+    Fake(item.Get())->Record();
+    EXPECT_EQ(Handle(item.Get(), by_path), 1) << by_path;
+    EXPECT_EQ(ReadZip(ScratchPath("mixed.zip")),
+              (std::vector<std::pair<std::string, std::string>>{{"clean.txt", "nothing here"},
+                                                                {"repairable.txt", "keep this"}}));
+    EXPECT_EQ(MemberAnswers(item.Get()),
+              (std::vector<std::string>{"repairable.txt=0", "trojan.txt=0"}));
+    EXPECT_EQ(HandleLines().back(), ScratchPath("mixed.zip") + " repaired");
+  }
+}
+
+TEST_F(LocalHandleTest, ArchiveUnderOnlyRepairKeepsWhatOnlyDeletionWouldCure) {
+  _nrx_smart_ptr_t<IJZScanItem> item = ScannedArchive("mixed.zip", kMixedArchive);
+  EXPECT_EQ(Handle(item.Get(), false, true), 2);
+  EXPECT_EQ(ReadZip(ScratchPath("mixed.zip")),
+            (std::vector<std::pair<std::string, std::string>>{{"clean.txt", "nothing here"},
+                                                              {"repairable.txt", "keep this"},
+                                                              {"trojan.txt", "bad " + kTrojan}}));
+  EXPECT_EQ(MemberAnswers(item.Get()),
+            (std::vector<std::string>{"repairable.txt=0", "trojan.txt=-4"}));
+}
+
+TEST_F(LocalHandleTest, ArchiveLeftEmptyIsDeleted) {
+  _nrx_smart_ptr_t<IJZScanItem> item =
+      ScannedArchive("single.zip", {{"dir/", ""}, {"trojan.txt", kTrojan}});
+  EXPECT_EQ(Handle(item.Get()), 1);
+  EXPECT_FALSE(Exists(ScratchPath("single.zip")));
+  EXPECT_EQ(HandleLines().back(), ScratchPath("single.zip") + " deleted");
+}
+
+TEST_F(LocalHandleTest, ByPathArchiveIsReportedAsAScanWouldReportIt) {
+  EXPECT_TRUE(WriteZip(ScratchPath("path.zip"), kMixedArchive));
+  _nrx_smart_ptr_t<IJZScanItem> item = NewPathItem(ScratchPath("path.zip"));
+  Fake(item.Get())->Record();
+  EXPECT_EQ(Handle(item.Get(), true), 1);
+  _nrx_smart_ptr_t<IASBundle> basic;
+  item->GetBasicInfo(basic.ReleaseAndGetAddressOf());
+  EXPECT_EQ(Number(basic.Get(), item_keys::kFileClassSdk), 1);
+  std::vector<std::wstring> members;
+  for (const auto& report : Fake(item.Get())->reports()) {
+    if (Number(report.bag.Get(), item_keys::kIsSubstreamVirus) == 1) {
+      members.push_back(Text(report.bag.Get(), item_keys::kFileName));
+    }
+  }
+  EXPECT_EQ(members, (std::vector<std::wstring>{L"repairable.txt", L"trojan.txt"}));
+  ExpectDetection(Fake(item.Get())->scan_result(), L"Test.Repairable.JzsdkSample", 2, 0);
 }
 
 }  // namespace
