@@ -2,8 +2,8 @@
 
 #include <zip.h>
 
+#include <cstdlib>
 #include <cstring>
-#include <list>
 #include <memory>
 
 #include "content_matcher.h"
@@ -56,6 +56,17 @@ bool ReadSource(zip_source_t* source, std::string* bytes) {
   return read;
 }
 
+// A buffer source over a malloc'd copy of `bytes`, which libzip frees; null when none can
+// be made.
+zip_source_t* NewOwnedSource(zip_t* archive, const std::string& bytes) {
+  void* copy = std::malloc(bytes.empty() ? 1 : bytes.size());
+  if (copy == nullptr) return nullptr;
+  std::memcpy(copy, bytes.data(), bytes.size());
+  zip_source_t* source = zip_source_buffer(archive, copy, bytes.size(), 1);
+  if (source == nullptr) std::free(copy);
+  return source;
+}
+
 }  // namespace
 
 ZipRewrite RewriteZip(const std::string& bytes, const SignatureSet& signatures,
@@ -66,9 +77,20 @@ ZipRewrite RewriteZip(const std::string& bytes, const SignatureSet& signatures,
   }
   zip_error_t error;
   zip_error_init(&error);
+  // libzip takes a copy of its own, from malloc: once the archive is rewritten, its buffer
+  // source may free the fragments it was made over.
+  void* copy = std::malloc(bytes.empty() ? 1 : bytes.size());
+  if (copy == nullptr) {
+    zip_error_fini(&error);
+    rewrite.is_archive = true;
+    rewrite.failed = true;
+    return rewrite;
+  }
+  std::memcpy(copy, bytes.data(), bytes.size());
   std::unique_ptr<zip_source_t, FreeSource> source(
-      zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error));
+      zip_source_buffer_create(copy, bytes.size(), 1, &error));
   if (source == nullptr) {
+    std::free(copy);
     zip_error_fini(&error);
     return rewrite;
   }
@@ -81,8 +103,6 @@ ZipRewrite RewriteZip(const std::string& bytes, const SignatureSet& signatures,
     return rewrite;
   }
   rewrite.is_archive = true;
-  // Repaired members' bytes stay where libzip reads them until the archive is closed.
-  std::list<std::string> repaired_members;
   const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
   for (zip_int64_t entry = 0; entry < count; ++entry) {
     const auto index = static_cast<zip_uint64_t>(entry);
@@ -102,9 +122,7 @@ ZipRewrite RewriteZip(const std::string& bytes, const SignatureSet& signatures,
     std::string repaired = CutRepairablePatterns(signatures, member);
     if (repaired != member &&
         MatchBytes(signatures, repaired, control).outcome == MatchOutcome::kClean) {
-      repaired_members.push_back(std::move(repaired));
-      const std::string& kept = repaired_members.back();
-      zip_source_t* replacement = zip_source_buffer(archive.get(), kept.data(), kept.size(), 0);
+      zip_source_t* replacement = NewOwnedSource(archive.get(), repaired);
       if (replacement == nullptr || zip_file_replace(archive.get(), index, replacement, 0) != 0) {
         if (replacement != nullptr) zip_source_free(replacement);
         handling.ret = kMemberFailed;

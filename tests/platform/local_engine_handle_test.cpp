@@ -1,11 +1,15 @@
 // Handling by the local engine of "module.jzscanengbase": repair by cutting out "cut"
 // patterns, deletion otherwise, and the checks that keep it from changing any file but the
 // one the result describes.
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine_test_support.h"
@@ -226,6 +230,65 @@ TEST_F(LocalHandleTest, ByPathArchiveIsReportedAsAScanWouldReportIt) {
   }
   EXPECT_EQ(members, (std::vector<std::wstring>{L"repairable.txt", L"trojan.txt"}));
   ExpectDetection(Fake(item.Get())->scan_result(), L"Test.Repairable.JzsdkSample", 2, 0);
+}
+
+// The aside files of the scratch directory.
+std::vector<std::string> AsideFiles(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".jzsdk-") != std::string::npos) names.push_back(name);
+  }
+  return names;
+}
+
+TEST_F(LocalHandleTest, NameSwappedBeforeTheFinalCheckIsRefusedAndNothingIsLeft) {
+  // A generous delay: the swap below follows the aside file's creation at once.
+  engine_ =
+      NewInitialisedEngine(CLSID_JzLocalEngine, "signatures=\"" + ScratchPath("signatures.txt") +
+                                                    "\" handle_delay_ms=\"3000\" journal=\"" +
+                                                    ScratchPath("journal.txt") + "\"");
+  ASSERT_NE(engine_, nullptr);
+  const std::string bytes = "a" + kRepairable;
+  _nrx_smart_ptr_t<IJZScanItem> item = ScannedItem("swapped", bytes);
+  // The repair writes its aside file, then waits before its final check: the name is
+  // swapped while it waits.
+  std::thread swapper([&] {
+    while (AsideFiles(ScratchPath("")).empty()) std::this_thread::yield();
+    std::filesystem::rename(ScratchPath("swapped"), ScratchPath("moved"));
+    WriteFile("swapped", "other bytes");
+  });
+  const int32_t answer = Handle(item.Get());
+  swapper.join();
+  EXPECT_EQ(answer, 2);
+  EXPECT_EQ(ReadFile("moved"), bytes);
+  EXPECT_EQ(ReadFile("swapped"), "other bytes");
+  EXPECT_TRUE(AsideFiles(ScratchPath("")).empty());
+  EXPECT_EQ(HandleLines().back(), ScratchPath("swapped") + " refused name changed");
+}
+
+TEST_F(LocalHandleTest, ArchiveThatCannotBeWrittenAsideStaysUntouched) {
+  // Incompressible clean bytes, stored, make the new archive larger than the file-size
+  // limit set below.
+  std::mt19937 random(7);
+  std::string noise(256 << 10, '\0');
+  for (char& byte : noise) byte = static_cast<char>(random());
+  _nrx_smart_ptr_t<IJZScanItem> item =
+      ScannedArchive("large.zip", {{"noise.bin", noise, ZIP_CM_STORE}, {"trojan.txt", kTrojan}});
+  const std::string before = ReadFile("large.zip");
+  Fake(item.Get())->Record();
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const rlimit small{64 << 10, saved.rlim_max};
+  void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int32_t answer = Handle(item.Get());
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(answer, 2);
+  EXPECT_EQ(ReadFile("large.zip"), before);
+  EXPECT_EQ(MemberAnswers(item.Get()), (std::vector<std::string>{"trojan.txt=-3"}));
+  EXPECT_TRUE(AsideFiles(ScratchPath("")).empty());
 }
 
 }  // namespace
