@@ -108,21 +108,27 @@ inline void ReportMember(IJZScanItem* item, const wchar_t* name, int32_t ret) {
   item->SetSubstreamHandleResult(bag.Get());
 }
 
-// Every case runs with the fake as the local engine, the engine gate open and settings of
-// its own. REQUIRES: the base library is up for the executable (LogCapture).
-class HandleTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    LoadSettings({});
-    CurrentEngine() = &engine;
+// The fake as the local engine of every handling step, with the engine gate open, while
+// it lives.
+class ScriptedLocalEngine : public FakeEngine {
+ public:
+  ScriptedLocalEngine() {
+    CurrentEngine() = this;
     CHandleEngineStep::SetEngineFinderForTesting(&FindCurrentEngine);
     CEngineUseGate::Instance().Open();
   }
-  void TearDown() override {
+  ~ScriptedLocalEngine() {
     CEngineUseGate::Instance().Close();
     CHandleEngineStep::SetEngineFinderForTesting(nullptr);
     CurrentEngine() = nullptr;
   }
+};
+
+// Every case runs with a scripted local engine and settings of its own. REQUIRES: the base
+// library is up for the executable (LogCapture).
+class HandleTest : public ::testing::Test {
+ protected:
+  void SetUp() override { LoadSettings({}); }
 
   // Settings with "package_found_virus_continue" 1 and four handler threads, changed by
   // `overrides` (keys of [scan] or [handle], as named).
@@ -179,7 +185,7 @@ class HandleTest : public ::testing::Test {
     return statuses;
   }
 
-  FakeEngine engine;
+  ScriptedLocalEngine engine;
 
  private:
   testing_support::TempSdkRoot files_;
