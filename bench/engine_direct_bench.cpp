@@ -15,6 +15,7 @@
 #include "base/system/os_calls.h"
 #include "bench_buffer.h"
 #include "engine_fakes.h"
+#include "fake_scan_item.h"
 #include "jz_scanner.h"
 #include "scan/profile/load_xml_root.h"
 
@@ -45,7 +46,7 @@ _nrx_smart_ptr_t<IJZScanItem> BufferItem(const std::string& bytes) {
   _nrx_smart_ptr_t<IJzFileContent> content;
   MakeObject<engine_test::FakeContent>(content, JZ_CONTENT_BUFFER, L"Mem", bytes, nullptr);
   _nrx_smart_ptr_t<IJZScanItem> item;
-  MakeObject<engine_test::FakeScanItem>(item, std::move(content), MakeASBundle());
+  MakeObject<testing_support::CFakeScanItem>(item, std::move(content), MakeASBundle());
   return item;
 }
 
