@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/bags/common_bundle.h"
 #include "engine_test_support.h"
 #include "jz_item_keys.h"
 #include "openssl_hex_digest.h"
@@ -163,6 +164,21 @@ TEST_F(LocalHandleTest, ByPathScansTheOpenedFileReportsAndHandlesIt) {
   EXPECT_EQ(Handle(clean.Get(), true), 1);
   EXPECT_EQ(ReadFile("clean"), "nothing here");
   EXPECT_EQ(Fake(clean.Get())->scan_result(), nullptr);
+}
+
+TEST_F(LocalHandleTest, NameThatIsNotUtf8IsOpenedByItsOwnBytes) {
+  const std::string odd = WriteFile("odd\xff", kTrojan);
+  // The wide form of such a name carries the byte as U+DCFF.
+  std::wstring wide(odd.begin(), odd.end() - 1);
+  wide += wchar_t{0xDCFF};
+  _nrx_smart_ptr_t<IJzFileContent> content;
+  ASSERT_EQ(MakeObject<FakeContent>(content, JZ_CONTENT_PATH, wide, std::string(), nullptr),
+            NRX_S_OK);
+  _nrx_smart_ptr_t<IJZScanItem> item;
+  ASSERT_EQ(MakeObject<CFakeScanItem>(item, std::move(content), MakeASBundle()), NRX_S_OK);
+  Fake(item.Get())->Record();
+  EXPECT_EQ(Handle(item.Get(), true), 1);
+  EXPECT_FALSE(Exists(odd));
 }
 
 TEST_F(LocalHandleTest, NothingButAFileIsHandled) {
