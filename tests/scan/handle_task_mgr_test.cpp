@@ -241,7 +241,9 @@ TEST_F(HandleTaskMgrTest, UninitAnswersEveryPendingRequestOnceAndInitStartsAgain
 }
 
 TEST_F(HandleTaskMgrTest, NoHandlerThreadsStillMeansOneThread) {
+  const size_t mark = LogCapture::Text().size();
   StartManager({{"handlerthread", "0"}});
+  EXPECT_TRUE(LogCapture::WaitFor(mark, "handlerthread[0] is below 1, 1 is used\n"));
   JzResultImpl* result = DetectedResult();
   manager.ASyncHandle(result, answers.Callback(1));
   ASSERT_TRUE(answers.WaitFor(1));

@@ -32,12 +32,21 @@ constexpr int kMaxHandlerThreads = 256;
 
 CJzConfHelper* Conf() { return Base::single_instance<CJzConfHelper>::instance(); }
 
-// "handlerthread" within its bounds (1 without a configuration). The scan manager's set-up
-// logs a value it finds above the bounds.
+// "handlerthread" within its bounds (1 without a configuration).
 uint32_t HandlerThreads() {
   CJzConfHelper* conf = Conf();
   int count = conf != nullptr ? conf->GetHandlerThreadCount() : 1;
   return static_cast<uint32_t>(std::clamp(count, kMinHandlerThreads, kMaxHandlerThreads));
+}
+
+// Logs a "handlerthread" below the bounds, once per start of the pool; the scan manager's
+// set-up already logs one above them.
+void ReportTooFewHandlerThreads() {
+  CJzConfHelper* conf = Conf();
+  const int count = conf != nullptr ? conf->GetHandlerThreadCount() : 1;
+  if (count >= kMinHandlerThreads) return;
+  CLogStream<LOG_ERROR>() << L"handlerthread[" << count << L"] is below " << kMinHandlerThreads
+                          << L", " << kMinHandlerThreads << L" is used\n";
 }
 
 // A new local worker pool from the memory pool, or null when memory runs out.
@@ -90,6 +99,7 @@ bool CJzHandleTaskMgr::CreateThreadPool(NrxBase::CModuleObject& module) {
   _nrx_smart_ptr_t<IThreadPool> result_pool(module);
   // Without it results go out on answer threads.
   if (result_pool) result_pool->Start(kResultPoolThreads);
+  ReportTooFewHandlerThreads();
   try {
     pool->Start(HandlerThreads());
   } catch (const std::system_error&) {
