@@ -20,7 +20,8 @@ struct AsyncScanner::Request {
 void AsyncScanner::Scan(const std::string& path) {
   auto request = std::make_unique<Request>(Request{this, path, {}});
   std::string problem;
-  if (memory_ && !ReadFileBytes(path, request->bytes, problem)) {
+  const bool memory = request_ == ItemRequest::kScanMemory;
+  if (memory && !ReadFileBytes(path, request->bytes, problem)) {
     report_.Problem(path, problem);
     return;
   }
@@ -31,9 +32,11 @@ void AsyncScanner::Scan(const std::string& path) {
   }
   // Not under the lock: the answer may come on this thread before the call returns.
   Request* sent = request.release();
-  if (memory_) {
+  if (memory) {
     ASyncScanMem(sent->bytes.data(), static_cast<unsigned>(sent->bytes.size()), nullptr,
                  &AsyncScanner::Answered, sent);
+  } else if (request_ == ItemRequest::kHandlePath) {
+    ASyncHandleFileA(sent->path.c_str(), &AsyncScanner::Answered, sent);
   } else {
     ASyncScanFileA(sent->path.c_str(), nullptr, &AsyncScanner::Answered, sent);
   }

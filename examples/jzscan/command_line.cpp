@@ -11,10 +11,11 @@ namespace {
 
 constexpr unsigned kDefaultInFlight = 16;
 constexpr char kUsage[] =
-    "usage: jzscan [--config FILE] [--mem] [--async[=N]] [--json] PATH...\n"
+    "usage: jzscan [--config FILE] [--mem] [--async[=N]] [--json] [--handle] PATH...\n"
+    "       jzscan [--config FILE] [--async[=N]] [--json] --handle-path PATH...\n"
     "       jzscan --types PATH...\n";
 
-enum OptionId { kConfig = 1, kMemory, kAsync, kJson, kTypes };
+enum OptionId { kConfig = 1, kMemory, kAsync, kJson, kTypes, kHandle, kHandlePath };
 
 std::optional<Options> UsageError(const char* reason, const char* detail) {
   std::fprintf(stderr, "jzscan: %s%s\n%s", reason, detail, kUsage);
@@ -39,6 +40,8 @@ std::optional<Options> ParseCommandLine(int argc, char** argv) {
                                     {"async", optional_argument, nullptr, kAsync},
                                     {"json", no_argument, nullptr, kJson},
                                     {"types", no_argument, nullptr, kTypes},
+                                    {"handle", no_argument, nullptr, kHandle},
+                                    {"handle-path", no_argument, nullptr, kHandlePath},
                                     {nullptr, 0, nullptr, 0}};
   // clang-format on
   Options options;
@@ -66,6 +69,12 @@ std::optional<Options> ParseCommandLine(int argc, char** argv) {
       case kTypes:
         options.types = true;
         break;
+      case kHandle:
+        options.handle = true;
+        break;
+      case kHandlePath:
+        options.handle_path = true;
+        break;
       case ':':
         return UsageError("missing value of ", argv[optind - 1]);
       default: {
@@ -77,9 +86,11 @@ std::optional<Options> ParseCommandLine(int argc, char** argv) {
   }
   options.paths.assign(argv + optind, argv + argc);
   if (options.paths.empty()) return UsageError("nothing to scan", "");
-  if (options.types &&
-      (!options.config.empty() || options.memory || options.in_flight != 0 || options.json))
+  if (options.types && (!options.config.empty() || options.memory || options.in_flight != 0 ||
+                        options.json || options.handle || options.handle_path))
     return UsageError("--types takes no other option", "");
+  if (options.handle_path && (options.memory || options.handle))
+    return UsageError("--handle-path takes neither --mem nor --handle", "");
   return options;
 }
 

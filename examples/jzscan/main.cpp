@@ -1,10 +1,17 @@
 // jzscan: scans files and directories with libjzsdk and prints what it finds.
 //
-//   jzscan [--config FILE] [--mem] [--async[=N]] [--json] PATH...
+//   jzscan [--config FILE] [--mem] [--async[=N]] [--json] [--handle] PATH...
+//   jzscan [--config FILE] [--async[=N]] [--json] --handle-path PATH...
 //   jzscan --types PATH...
 //
-// Exit status: 0 nothing found, 1 something found, 2 an error. With --types it prints
-// "PATH: ID" (the file-type id, -1 for none) for each file and exits 0, or 2 on an error.
+// --handle hands each detection's record to SyncHandle (ASyncHandle with --async);
+// --handle-path hands the files to SyncHandleFileA (ASyncHandleFileA) unscanned. Whether
+// handling may delete is the configuration's "sdk_only_repair".
+//
+// Exit status: 0 nothing found, 1 something found, 2 an error; when handling, 1 says
+// everything found was handled, 2 that a detection was left unhandled or an error occurred. With
+// --types it prints "PATH: ID" (the file-type id, -1 for none) for each file and exits 0, or 2 on
+// an error.
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -13,7 +20,10 @@
 #include "command_line.h"
 #include "config_file.h"
 #include "engine_session.h"
+#include "handle_session.h"
+#include "item_request.h"
 #include "path_display.h"
+#include "record_handler.h"
 #include "report.h"
 #include "sync_scanner.h"
 #include "tree_walk.h"
@@ -35,15 +45,23 @@ int Run(const Options& options) {
                  DisplayPath(config).c_str(), reason.c_str());
     return kExitError;
   }
-  // Declared first, so the engine is released after the scanner has seen every answer.
+  // Declared first, so the engine is released after the scanner has seen every answer;
+  // handling starts after the engine and is released before it.
   EngineSession engine;
   if (!engine.Start(config)) return kExitError;
-  Report report(options.json);
+  const bool handling = options.handle || options.handle_path;
+  HandleSession handle_session;
+  if (handling && !handle_session.Start(config)) return kExitError;
+  const RecordHandler handler(options.in_flight != 0);
+  Report report(options.json, handling, options.handle ? &handler : nullptr);
+  const ItemRequest request = options.handle_path ? ItemRequest::kHandlePath
+                              : options.memory    ? ItemRequest::kScanMemory
+                                                  : ItemRequest::kScanPath;
   std::unique_ptr<ItemScanner> scanner;
   if (options.in_flight == 0) {
-    scanner = std::make_unique<SyncScanner>(report, options.memory);
+    scanner = std::make_unique<SyncScanner>(report, request);
   } else {
-    scanner = std::make_unique<AsyncScanner>(report, options.memory, options.in_flight);
+    scanner = std::make_unique<AsyncScanner>(report, request, options.in_flight);
   }
   WalkPaths(
       options.paths, [&](const std::string& path) { scanner->Scan(path); },

@@ -27,7 +27,8 @@ std::string TextLine(const std::string& path, const ScanResultRecord& record) {
   return line + "\n";
 }
 
-std::string JsonLine(const std::string& path, const ScanResultRecord& record) {
+std::string JsonLine(const std::string& path, const ScanResultRecord& record,
+                     const std::string& extra) {
   std::string line = "{\"path\":";
   AppendJsonString(line, DisplayPath(path).c_str());
   line += ",\"status\":" + std::to_string(record.errorCode) + ",\"status_text\":";
@@ -41,7 +42,7 @@ std::string JsonLine(const std::string& path, const ScanResultRecord& record) {
   AppendJsonString(line, record.fileMd5);
   line += ",\"sha1\":";
   AppendJsonString(line, record.fileSha1);
-  line += ",\"scanner_id\":" + std::to_string(record.scannerId) + "}\n";
+  line += ",\"scanner_id\":" + std::to_string(record.scannerId) + extra + "}\n";
   return line;
 }
 

@@ -19,8 +19,10 @@ Outcome OutcomeOf(const ScanResultRecord& record);
 std::string TextLine(const std::string& path, const ScanResultRecord& record);
 
 // One JSON object with a newline: path (shown by DisplayPath), status, status_text,
-// detected, virus_name, main_name, md5, sha1 and scanner_id (absent texts are null).
-std::string JsonLine(const std::string& path, const ScanResultRecord& record);
+// detected, virus_name, main_name, md5, sha1 and scanner_id (absent texts are null), then
+// `extra` (JSON members, each after a comma).
+std::string JsonLine(const std::string& path, const ScanResultRecord& record,
+                     const std::string& extra = "");
 
 }  // namespace jzscan
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "handle_format.h"
 #include "path_display.h"
 #include "record_format.h"
 
@@ -13,6 +14,7 @@ void Report::Answer(const std::string& path, ScanResultRecord* record) noexcept 
     return;
   }
   try {
+    if (handler_ != nullptr && OutcomeOf(*record) == Outcome::kFound) handler_->Handle(record);
     PrintAnswer(path, *record);
   } catch (...) {  // out of memory while formatting: the item still counts, as an error
     std::lock_guard<std::mutex> lock(mutex_);
@@ -21,8 +23,13 @@ void Report::Answer(const std::string& path, ScanResultRecord* record) noexcept 
   record->Free(record);
 }
 
-void Report::PrintAnswer(const std::string& path, const ScanResultRecord& record) {
-  const std::string line = json_ ? JsonLine(path, record) : TextLine(path, record);
+void Report::PrintAnswer(const std::string& path, ScanResultRecord& record) {
+  std::string line;
+  if (json_) {
+    line = JsonLine(path, record, handling_ ? HandleJsonMembers(record) : "");
+  } else {
+    line = TextLine(path, record) + (handling_ ? HandleTextLines(path, record) : "");
+  }
   std::lock_guard<std::mutex> lock(mutex_);
   progress_.Clear();
   std::fputs(line.c_str(), stdout);
@@ -33,6 +40,7 @@ void Report::PrintAnswer(const std::string& path, const ScanResultRecord& record
       break;
     case Outcome::kFound:
       ++found_;
+      if (handling_ && !IsHandled(record)) ++unhandled_;
       break;
     case Outcome::kError:
       ++errors_;
@@ -58,7 +66,7 @@ int Report::Finish() {
     std::fputs("jzscan: the output could not be written\n", stderr);
     return kExitError;
   }
-  if (errors_ != 0) return kExitError;
+  if (errors_ != 0 || unhandled_ != 0) return kExitError;
   return found_ != 0 ? kExitFound : kExitClean;
 }
 

@@ -7,11 +7,14 @@
 
 #include "jzsdk/jzsdk.h"
 #include "progress_line.h"
+#include "record_handler.h"
 
 namespace jzscan {
 
 // Exit statuses: nothing found, something found, an error (which wins over a finding:
-// an incomplete run cannot vouch for what it did not scan).
+// an incomplete run cannot vouch for what it did not scan). When handling, 1 says that
+// everything found was handled and 2 that a detection was left unhandled or an error
+// occurred.
 enum ExitStatus { kExitClean = 0, kExitFound = 1, kExitError = 2 };
 
 // Prints the library's answers to stdout (text lines or JSON objects) and jzscan's own
@@ -19,7 +22,10 @@ enum ExitStatus { kExitClean = 0, kExitFound = 1, kExitError = 2 };
 // the library's included, and never throw.
 class Report {
  public:
-  explicit Report(bool json) : json_(json) {}
+  // `handling`: answers carry their handling statuses, shown after the answer. `handler`
+  // (may be null) handles every detection before it is shown.
+  explicit Report(bool json, bool handling = false, const RecordHandler* handler = nullptr)
+      : json_(json), handling_(handling), handler_(handler) {}
 
   // Prints the answer for `path` and frees `record`; a null record is a problem.
   void Answer(const std::string& path, ScanResultRecord* record) noexcept;
@@ -30,14 +36,17 @@ class Report {
   int Finish();
 
  private:
-  void PrintAnswer(const std::string& path, const ScanResultRecord& record);
+  void PrintAnswer(const std::string& path, ScanResultRecord& record);
 
   const bool json_;
+  const bool handling_;
+  const RecordHandler* const handler_;
   std::mutex mutex_;
   ProgressLine progress_;
   unsigned long scanned_ = 0;
   unsigned long found_ = 0;
   unsigned long errors_ = 0;
+  unsigned long unhandled_ = 0;  // detections whose handling did not succeed
 };
 
 }  // namespace jzscan

@@ -8,8 +8,12 @@
 namespace jzscan {
 
 void SyncScanner::Scan(const std::string& path) {
-  if (!memory_) {
+  if (request_ == ItemRequest::kScanPath) {
     report_.Answer(path, SyncScanFileA(path.c_str(), nullptr));
+    return;
+  }
+  if (request_ == ItemRequest::kHandlePath) {
+    report_.Answer(path, SyncHandleFileA(path.c_str()));
     return;
   }
   std::vector<unsigned char> bytes;

@@ -1,5 +1,7 @@
 #include "content_matcher.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "digest.h"
@@ -44,6 +46,33 @@ MatchResult MatchContent(const SignatureSet& signatures, const BlockReader& read
   const auto named = signatures.md5_names.find(md5.HexDigest());
   if (named == signatures.md5_names.end()) return {MatchOutcome::kClean, {}};
   return {MatchOutcome::kDetected, named->second};
+}
+
+MatchResult MatchBytes(const SignatureSet& signatures, const std::string& bytes,
+                       const ScanControl& control) {
+  size_t offset = 0;
+  const BlockReader read = [&bytes, &offset](uint8_t* buffer, size_t capacity) -> int64_t {
+    const size_t count = std::min(capacity, bytes.size() - offset);
+    std::memcpy(buffer, bytes.data() + offset, count);
+    offset += count;
+    return static_cast<int64_t>(count);
+  };
+  return MatchContent(signatures, read, control);
+}
+
+std::string CutRepairablePatterns(const SignatureSet& signatures, std::string bytes) {
+  for (bool cut = true; cut;) {
+    cut = false;
+    for (const BytePattern& pattern : signatures.patterns) {
+      if (!pattern.repairable) continue;
+      for (size_t at = bytes.find(pattern.bytes); at != std::string::npos;
+           at = bytes.find(pattern.bytes, at)) {
+        bytes.erase(at, pattern.bytes.size());
+        cut = true;
+      }
+    }
+  }
+  return bytes;
 }
 
 }  // namespace engines

@@ -32,6 +32,14 @@ struct MatchResult {
 MatchResult MatchContent(const SignatureSet& signatures, const BlockReader& read,
                          const ScanControl& control);
 
+// MatchContent over bytes held in memory.
+MatchResult MatchBytes(const SignatureSet& signatures, const std::string& bytes,
+                       const ScanControl& control);
+
+// `bytes` with every occurrence of each repairable pattern cut out, repeated until none is
+// left (a cut may join two halves into a new occurrence).
+std::string CutRepairablePatterns(const SignatureSet& signatures, std::string bytes);
+
 }  // namespace engines
 
 #endif  // PLATFORM_ENGINES_CONTENT_MATCHER_H_

@@ -35,6 +35,7 @@ class FileSource final : public ContentSource {
     const ssize_t got = pread(fd_, buffer, length, static_cast<off_t>(offset));
     return got < 0 ? -1 : got;
   }
+  bool IsFile() const override { return true; }
 
  private:
   int fd_;

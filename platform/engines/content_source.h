@@ -18,6 +18,8 @@ class ContentSource {
   // Up to `length` bytes at `offset` into `buffer`: the bytes read, 0 at or past the end,
   // -1 when the content cannot be read.
   virtual int64_t ReadAt(uint64_t offset, void* buffer, size_t length) = 0;
+  // True for a file named by path.
+  virtual bool IsFile() const { return false; }
 };
 
 // The content of `item` (a path, a buffer or a stream) opened for reading, or null when the

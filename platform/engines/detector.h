@@ -3,6 +3,7 @@
 #define PLATFORM_ENGINES_DETECTOR_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,15 @@ class Detector {
   // std::bad_alloc.
   virtual HRESULT Scan(IJZScanItem* const* items, int32_t count, uint32_t engine_id,
                        const ScanControl& control) const = 0;
+  // Handles the item (see local_handling.h): 1 cured, 2 not; `journal` takes the detail of
+  // the "handle" line. An engine that handles nothing answers 0 and writes no line. May
+  // throw std::bad_alloc.
+  virtual int32_t Handle(IJZScanItem* item, uint32_t engine_id, const ScanControl& control,
+                         uint32_t delay_ms,
+                         const std::function<void(const std::string&)>& journal) const {
+    (void)item, (void)engine_id, (void)control, (void)delay_ms, (void)journal;
+    return 0;
+  }
 };
 
 // The local engine's detector over the signature file at `path` (the EICAR string only for

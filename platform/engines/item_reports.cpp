@@ -33,12 +33,15 @@ BagPtr DetectionBag(uint32_t engine_id, const std::wstring& virus_name, int32_t 
 }  // namespace
 
 HRESULT ReportItemDetection(IJZScanItem* item, uint32_t engine_id, const std::wstring& virus_name,
-                            int32_t threat) {
+                            int32_t threat, int64_t file_size) {
   BagPtr bag = DetectionBag(engine_id, virus_name, threat);
   if (bag == nullptr) return NRX_E_OUTOFMEMORY;
+  // The merged result does not carry the size: it is the engine's own note.
+  HRESULT merged = item->SetScanResult(bag.get());
+  if (file_size >= 0) bag->SetInt64(kStandinFileSize, file_size);
   // The item answers -1 whether or not it kept the report.
   item->AddScannerResult(static_cast<int32_t>(engine_id), bag.get());
-  return item->SetScanResult(bag.get());
+  return merged;
 }
 
 HRESULT ReportMemberDetection(IJZScanItem* item, uint32_t engine_id, const std::wstring& member,

@@ -5,6 +5,7 @@
 #include "content_source.h"
 #include "detector.h"
 #include "item_reports.h"
+#include "local_handling.h"
 #include "signature_set.h"
 #include "zip_members.h"
 
@@ -30,6 +31,12 @@ class LocalDetector final : public Detector {
       if (NrxFailed(static_cast<uint32_t>(code)) && first_failure == NRX_S_OK) first_failure = code;
     }
     return first_failure;
+  }
+
+  int32_t Handle(IJZScanItem* item, uint32_t engine_id, const ScanControl& control,
+                 uint32_t delay_ms,
+                 const std::function<void(const std::string&)>& journal) const override {
+    return HandleLocalItem(signatures_, item, engine_id, control, delay_ms, journal);
   }
 
  private:
@@ -66,7 +73,8 @@ class LocalDetector final : public Detector {
       case MatchOutcome::kUnreadable:
         return NRX_E_FAIL;
       case MatchOutcome::kDetected:
-        return ReportItemDetection(item, engine_id, match.virus_name, 0);
+        return ReportItemDetection(item, engine_id, match.virus_name, 0,
+                                   source->IsFile() ? static_cast<int64_t>(source->Size()) : -1);
       case MatchOutcome::kClean:
         break;
     }

@@ -56,7 +56,8 @@ bool ReadPrivateSettings(INrxXmlNode* node, const wchar_t* definitions_attribute
   const bool read =
       PlaceFile(Attribute(attributes, definitions_attribute), &settings->definitions_path) &&
       PlaceFile(Attribute(attributes, L"journal"), &settings->journal_path) &&
-      ParseDelay(Attribute(attributes, L"scan_delay_ms"), &settings->scan_delay_ms);
+      ParseDelay(Attribute(attributes, L"scan_delay_ms"), &settings->scan_delay_ms) &&
+      ParseDelay(Attribute(attributes, L"handle_delay_ms"), &settings->handle_delay_ms);
   if (attributes != nullptr) attributes->Release();
   return read;
 }

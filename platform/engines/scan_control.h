@@ -13,6 +13,10 @@ struct ScanControl {
   std::shared_ptr<JzMainEngineKey::_JzControlState> control_state;
   // "JzSetPackageContinue" is "1": every infected member of an archive is reported.
   bool package_continue = false;
+  // "JzSetOnlyRepair" is "1": handling deletes nothing.
+  bool only_repair = false;
+  // "JzSetHandlleByPath" is "1": the item to handle is a path the engine scans itself.
+  bool handle_by_path = false;
 
   bool Stopped() const {
     return control_state != nullptr &&

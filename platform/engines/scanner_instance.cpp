@@ -16,6 +16,8 @@ bool IsAddressProperty(const wchar_t* key) {
          std::wcscmp(key, JZ_PROP_FILE_TYPE_JUDGE) == 0;
 }
 
+bool IsOn(const wchar_t* value) { return value != nullptr && std::wcscmp(value, L"1") == 0; }
+
 }  // namespace
 
 HRESULT ScannerInstance::SetProperty(const wchar_t* key, const wchar_t* value) {
@@ -35,7 +37,11 @@ HRESULT ScannerInstance::SetProperty(const wchar_t* key, const wchar_t* value) {
     control_.control_state =
         value == nullptr ? nullptr : *reinterpret_cast<const StatePointer*>(value);
   } else if (std::wcscmp(key, JZ_PROP_PACKAGE_CONTINUE) == 0) {
-    control_.package_continue = value != nullptr && std::wcscmp(value, L"1") == 0;
+    control_.package_continue = IsOn(value);
+  } else if (std::wcscmp(key, JZ_PROP_ONLY_REPAIR) == 0) {
+    control_.only_repair = IsOn(value);
+  } else if (std::wcscmp(key, JZ_PROP_HANDLE_BY_PATH) == 0) {
+    control_.handle_by_path = IsOn(value);
   }
   return NRX_S_OK;
 }
@@ -58,9 +64,19 @@ HRESULT ScannerInstance::Scan(IJZScanItem** items, int32_t count) {
   }
 }
 
-int32_t ScannerInstance::Handle(IJZScanItem**, uint32_t count) {
-  core_->Journal("handle", std::to_string(count));
-  return 0;
+int32_t ScannerInstance::Handle(IJZScanItem** items, uint32_t count) {
+  try {
+    const std::shared_ptr<const EngineSetup> setup = core_->setup();
+    if (items == nullptr || count != 1 || items[0] == nullptr || setup == nullptr) {
+      core_->Journal("handle", "- refused no item");
+      return 2;
+    }
+    return setup->detector->Handle(
+        items[0], core_->id(), control_, setup->settings.handle_delay_ms,
+        [this](const std::string& detail) { core_->Journal("handle", detail); });
+  } catch (...) {
+    return 2;  // nothing may throw across the module's boundary
+  }
 }
 
 }  // namespace engines

@@ -14,8 +14,9 @@ namespace engines {
 
 // Made by its engine with the engine's reference; a borrower uses it from one thread at a
 // time. Scan answers NRX_E_INVALIDARG for no items, NRX_E_FAIL before the engine's Init, and
-// otherwise the detector's answer; null entries of the list are passed over. Handling is not
-// offered: Handle answers 0 (not handled).
+// otherwise the detector's answer; null entries of the list are passed over. Handle takes
+// one item and answers the detector's answer (the local engine: 1 cured, 2 not; the cloud
+// engine handles nothing: 0), 2 for anything else.
 class ScannerInstance final : public Counted<IScannerInstance> {
  public:
   explicit ScannerInstance(std::shared_ptr<const EngineCore> core) : core_(std::move(core)) {}

@@ -34,8 +34,8 @@ bool ParseHexBytes(const std::string& text, std::string* bytes) {
 }
 
 bool AddSignature(const DefinitionLine& line, SignatureSet* set) {
-  if (line.first == "hex") {
-    BytePattern pattern{{}, line.name};
+  if (line.first == "hex" || line.first == "cut") {
+    BytePattern pattern{{}, line.name, line.first == "cut"};
     if (!ParseHexBytes(line.second, &pattern.bytes)) return false;
     set->patterns.push_back(std::move(pattern));
     return true;

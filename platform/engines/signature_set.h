@@ -19,6 +19,7 @@ constexpr size_t kMaxPatternBytes = 4096;
 struct BytePattern {
   std::string bytes;
   std::wstring virus_name;
+  bool repairable = false;  // a "cut" line: handling may cut the pattern out
 };
 
 struct SignatureSet {

@@ -85,23 +85,6 @@ bool StartsLikeZip(ContentSource& source) {
          (std::memcmp(magic, "PK\x03\x04", 4) == 0 || std::memcmp(magic, "PK\x05\x06", 4) == 0);
 }
 
-// The member's name as wide text. libzip answers UTF-8 (names in the old code page are
-// converted), so the fallback only covers names that are not.
-std::wstring MemberName(zip_t* archive, zip_uint64_t index) {
-  const char* name = zip_get_name(archive, index, ZIP_FL_ENC_GUESS);
-  std::wstring wide;
-  if (name == nullptr || !standin::Utf8ToWide(name, &wide)) {
-    wide = L"member#" + std::to_wstring(index);
-  }
-  return wide;
-}
-
-bool IsDirectory(zip_t* archive, zip_uint64_t index) {
-  const char* name = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
-  const size_t length = name == nullptr ? 0 : std::strlen(name);
-  return length > 0 && name[length - 1] == '/';
-}
-
 // Visits one member; answers the visitor's answer.
 bool VisitMember(zip_t* archive, zip_uint64_t index, const MemberVisitor& visit) {
   std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(zip_fopen_index(archive, index, 0),
@@ -109,7 +92,7 @@ bool VisitMember(zip_t* archive, zip_uint64_t index, const MemberVisitor& visit)
   const BlockReader read = [&file](uint8_t* buffer, size_t capacity) -> int64_t {
     return file == nullptr ? -1 : zip_fread(file.get(), buffer, capacity);
   };
-  return visit(MemberName(archive, index), read);
+  return visit(ZipMemberName(archive, index), read);
 }
 
 }  // namespace
@@ -135,10 +118,25 @@ ZipWalk WalkZipMembers(ContentSource& source, const MemberVisitor& visit) {
   const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
   for (zip_int64_t index = 0; index < count; ++index) {
     const auto member = static_cast<zip_uint64_t>(index);
-    if (IsDirectory(archive.get(), member)) continue;
+    if (IsZipDirectory(archive.get(), member)) continue;
     if (!VisitMember(archive.get(), member, visit)) return ZipWalk::kEnded;
   }
   return ZipWalk::kComplete;
+}
+
+std::wstring ZipMemberName(zip_t* archive, zip_uint64_t index) {
+  const char* name = zip_get_name(archive, index, ZIP_FL_ENC_GUESS);
+  std::wstring wide;
+  if (name == nullptr || !standin::Utf8ToWide(name, &wide)) {
+    wide = L"member#" + std::to_wstring(index);
+  }
+  return wide;
+}
+
+bool IsZipDirectory(zip_t* archive, zip_uint64_t index) {
+  const char* name = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
+  const size_t length = name == nullptr ? 0 : std::strlen(name);
+  return length > 0 && name[length - 1] == '/';
 }
 
 }  // namespace engines

@@ -2,6 +2,8 @@
 #ifndef PLATFORM_ENGINES_ZIP_MEMBERS_H_
 #define PLATFORM_ENGINES_ZIP_MEMBERS_H_
 
+#include <zip.h>
+
 #include <functional>
 #include <string>
 
@@ -21,6 +23,12 @@ enum class ZipWalk { kNotArchive, kComplete, kEnded };
 // does not start like a ZIP archive or libzip cannot open it; kEnded when the visitor ended
 // the walk. Member names are text only: nothing is written under them.
 ZipWalk WalkZipMembers(ContentSource& source, const MemberVisitor& visit);
+
+// The name of member `index` of `archive` as the walk gives it: libzip's UTF-8 (names in
+// the old code page converted), "member#<index>" for a name that is not.
+std::wstring ZipMemberName(zip_t* archive, zip_uint64_t index);
+// Whether member `index` is a directory entry (its name ends with '/').
+bool IsZipDirectory(zip_t* archive, zip_uint64_t index);
 
 }  // namespace engines
 

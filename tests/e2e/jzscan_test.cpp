@@ -13,7 +13,8 @@
 namespace {
 
 const std::string kJzscan = testing_support::kSdkRoot + "bin/jzscan";
-const char kUsage[] = "usage: jzscan [--config FILE] [--mem] [--async[=N]] [--json] PATH...";
+const char kUsage[] =
+    "usage: jzscan [--config FILE] [--mem] [--async[=N]] [--json] [--handle] PATH...";
 const char kInitialisationFailed[] = "jzscan: initialisation failed (2)\n";
 
 class JzscanTest : public ::testing::Test {
@@ -31,18 +32,21 @@ class JzscanTest : public ::testing::Test {
 TEST_F(JzscanTest, ArgumentErrorsExit2WithTheUsageLineAndScanNothing) {
   const std::string file = Path("clean.txt");
   const std::vector<std::vector<std::string>> command_lines = {
-      {},                             // nothing to scan
-      {"--json"},                     // options only
-      {"--bogus", file},              // unknown long option
-      {"-x", file},                   // unknown short option
-      {"--json=1", file},             // a value for a flag
-      {"--config"},                   // missing value
-      {"--async=0", file},            // no request could ever be in flight
-      {"--async=", file},             // empty count
-      {"--async=many", file},         // not a number
-      {"--async=16x", file},          // trailing rubbish
-      {"--async=-1", file},           // negative
-      {"--async=99999999999", file},  // beyond an unsigned count
+      {},                                   // nothing to scan
+      {"--json"},                           // options only
+      {"--bogus", file},                    // unknown long option
+      {"-x", file},                         // unknown short option
+      {"--json=1", file},                   // a value for a flag
+      {"--config"},                         // missing value
+      {"--async=0", file},                  // no request could ever be in flight
+      {"--async=", file},                   // empty count
+      {"--async=many", file},               // not a number
+      {"--async=16x", file},                // trailing rubbish
+      {"--async=-1", file},                 // negative
+      {"--async=99999999999", file},        // beyond an unsigned count
+      {"--types", "--handle", file},        // listing types handles nothing
+      {"--handle-path", "--mem", file},     // handling by path reads no bytes
+      {"--handle-path", "--handle", file},  // one way of handling at a time
   };
   for (const auto& arguments : command_lines) {
     std::string shown;

@@ -158,7 +158,8 @@ TEST_F(JournalTest, KeepsWhatTheEngineWasToldInOrder) {
     IJZScanItem* items[] = {a.Get(), b.Get()};
     EXPECT_EQ(instance->Scan(items, 2), NRX_S_OK);
     IJZScanItem* one[] = {a.Get()};
-    EXPECT_EQ(instance->Handle(one, 1), 0);  // the test engine handles nothing
+    // A buffer has no file to handle: refused, in one journal line.
+    EXPECT_EQ(instance->Handle(one, 1), 2);
   }
   EXPECT_EQ(engine->Reload(), NRX_S_OK);
   EXPECT_EQ(engine->Uninit(), NRX_S_OK);
@@ -172,7 +173,7 @@ TEST_F(JournalTest, KeepsWhatTheEngineWasToldInOrder) {
                                                 "local property JzSetFileTypeJudgePtr=null",
                                                 "local property JzIsGetPackageLevels=0",
                                                 "local scan 2",
-                                                "local handle 1",
+                                                "local handle - refused no path",
                                                 "local reload",
                                                 "local uninit",
                                             }));

@@ -9,52 +9,13 @@
 
 #include "engine_test_support.h"
 #include "jz_item_keys.h"
+#include "zip_writer.h"
 
 namespace engine_test {
 namespace {
 
 constexpr char kSignatures[] = "hex 4a5a53444b2d554e49542d5041545445524e Unit.Pattern\n";
 constexpr char kPattern[] = "JZSDK-UNIT-PATTERN";
-
-struct Member {
-  std::string name;  // a name ending in '/' is a directory
-  std::string data;
-  zip_int32_t compression = ZIP_CM_DEFLATE;
-  bool encrypted = false;
-};
-
-// Writes a ZIP archive of the members to `path`; false when libzip refuses any step.
-bool WriteZip(const std::string& path, const std::vector<Member>& members) {
-  int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  if (archive == nullptr) return false;
-  bool written = true;
-  for (const Member& member : members) {
-    if (member.name.back() == '/') {
-      written = written && zip_dir_add(archive, member.name.c_str(), ZIP_FL_ENC_UTF_8) >= 0;
-      continue;
-    }
-    zip_source_t* source = zip_source_buffer(archive, member.data.data(), member.data.size(), 0);
-    const zip_int64_t index =
-        source == nullptr ? -1
-                          : zip_file_add(archive, member.name.c_str(), source, ZIP_FL_ENC_UTF_8);
-    if (index < 0) {
-      zip_source_free(source);
-      written = false;
-      continue;
-    }
-    const auto at = static_cast<zip_uint64_t>(index);
-    written = written && zip_set_file_compression(archive, at, member.compression, 0) == 0;
-    if (member.encrypted) {
-      written = written && zip_file_set_encryption(archive, at, ZIP_EM_AES_256, "secret") == 0;
-    }
-  }
-  if (zip_close(archive) != 0) {
-    zip_discard(archive);
-    return false;
-  }
-  return written;
-}
 
 class ArchiveTest : public EngineTest, public ::testing::WithParamInterface<ContentKind> {
  protected:

@@ -16,6 +16,7 @@
 #include "base/object/single_instance.h"
 #include "jz_item_keys.h"
 #include "log_capture.h"
+#include "openssl_hex_digest.h"
 #include "temp_sdk_root.h"
 
 namespace {
@@ -24,18 +25,8 @@ using testing_support::LogCapture;
 
 const auto* log_environment = ::testing::AddGlobalTestEnvironment(new LogCapture);
 
-// OpenSSL's digest of `data` as lower-case hexadecimal wide text.
 std::wstring Expected(const EVP_MD* md, const std::string& data) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(data.data(), data.size(), digest, &length, md, nullptr);
-  static const wchar_t kDigits[] = L"0123456789abcdef";
-  std::wstring text;
-  for (unsigned int i = 0; i < length; ++i) {
-    text += kDigits[digest[i] >> 4];
-    text += kDigits[digest[i] & 15];
-  }
-  return text;
+  return testing_support::OpenSslHexDigest(md, data);
 }
 
 std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }

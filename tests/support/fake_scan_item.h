@@ -89,7 +89,13 @@ class CFakeScanItem : public Base::CNrxInterfaceImpl<CFakeScanItem, IJZScanItem,
     reports_.push_back({engine_id, Copy(source)});
     return -1;
   }
-  HRESULT SetSubstreamHandleResult(IASBundle*) override { return -1; }
+  // Keeps a copy of each member's handling answer while recording.
+  HRESULT SetSubstreamHandleResult(IASBundle* source) override {
+    if (!recording_ || source == nullptr) return -1;
+    member_answers_.push_back(Copy(source));
+    return NRX_S_OK;
+  }
+  const std::vector<_nrx_smart_ptr_t<IASBundle>>& member_answers() const { return member_answers_; }
 
  private:
   // Hands out a reference to `held`; -1 when the item holds none.
@@ -112,6 +118,7 @@ class CFakeScanItem : public Base::CNrxInterfaceImpl<CFakeScanItem, IJZScanItem,
   _nrx_smart_ptr_t<IASBundle> basic_;
   _nrx_smart_ptr_t<IASBundle> scan_result_;
   std::vector<Report> reports_;
+  std::vector<_nrx_smart_ptr_t<IASBundle>> member_answers_;
   bool recording_ = false;
   bool* destroyed_;
 };

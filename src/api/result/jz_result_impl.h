@@ -70,6 +70,8 @@ class JzResultImpl final : public IJzResult {
   void SetErrorCode(long error_code) { error_code_ = error_code; }
   // Keeps a counted reference to `item`, dropping the one held before.
   void SetScanItem(IJZScanItem* item) { scan_item_ = item; }
+  // The item the result was made from, not counted for the caller; null when none.
+  IJZScanItem* GetScanItem() const { return scan_item_.Get(); }
 
   // Sets each sub-result's status from the handling answer that the local engine left
   // for a member of that name in the scan item's member bundles, read through `read`.

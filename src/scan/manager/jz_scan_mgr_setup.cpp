@@ -24,6 +24,7 @@
 #include "scan/items/calc_scan_item_info.h"
 #include "scan/manager/jz_scan_mgr.h"
 #include "scan/manager/task_monitor.h"
+#include "scan/profile/engine_use_gate.h"
 #include "scan/profile/file_type_judge.h"
 #include "scan/profile/setting_cfg.h"
 
@@ -132,6 +133,7 @@ bool CJzScanMgr::Init() {
     CLogStream<LOG_ERROR>() << L"init Engine Instance failed\n";
     return false;
   }
+  CEngineUseGate::Instance().Open();
   int32_t limit = 0;
   Conf()->GetMaxScanTaskLimit(limit);
   if (limiter_) limiter_->Shutdown();
@@ -360,6 +362,8 @@ void CJzScanMgr::Uninit() {
   if (JzCalcScanItemInfo* hashes = Base::single_instance<JzCalcScanItemInfo>::instance()) {
     hashes->Uninit();
   }
+  // Handling steps borrow instances outside the pools above: the engines wait for them.
+  CEngineUseGate::Instance().Close();
   for (const auto& entry : engines_) {
     entry.second->Uninit();
     entry.second->Release();

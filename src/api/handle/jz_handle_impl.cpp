@@ -1,0 +1,171 @@
+#include "api/handle/jz_handle_impl.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+#include "api/result/jz_result_impl.h"
+#include "base/loader/bring_up.h"
+#include "base/object/single_instance.h"
+#include "base/threads/answer_threads.h"
+#include "hullapi/hullapi_string.h"
+#include "scan/handling/jz_handle_task_mgr.h"
+
+namespace {
+
+// How long a release waits at most for the answer threads: an answer thread only builds
+// a result and calls the host, so this bounds a host callback that never returns.
+constexpr std::chrono::seconds kAnswerThreadWait{5};
+
+// The initialised handling objects, which share the task manager.
+std::mutex users_mutex;
+int task_mgr_users = 0;
+
+// The host's function for one request. `owns_result`: the result is new and passes to fn,
+// so it is released when there is no fn to take it.
+std::function<void(IJzResult*)> CallResultCallBack(JzResultCallback fn, void* user,
+                                                   bool owns_result) {
+  return [fn, user, owns_result](IJzResult* result) {
+    try {
+      if (fn != nullptr) {
+        fn(result, user);
+      } else if (owns_result && result != nullptr) {
+        result->Release();
+      }
+    } catch (...) {
+      // The host's callback does not unwind into the library.
+    }
+  };
+}
+
+// A wide path in the path form, converted without the base library, which may be down.
+std::string PathToUtf8(const wchar_t* path) {
+  std::string utf8;
+  const size_t length = SafeWcsLen(path);
+  if (length <= INT32_MAX) Utf32ToUtf8PathString(path, static_cast<int32_t>(length), utf8);
+  return utf8;
+}
+
+// Made on the heap: while the object is not initialised the memory pool may be down.
+IJzResult* InitFailedResult(const std::string& path) {
+  return CreateJzResultOnHeap(path, false, JZ_STATUS_INIT_FAILURE, "", "");
+}
+
+}  // namespace
+
+long CJzHandleImpl::Init() {
+  try {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (initialised_) return 0;
+    if (!holds_base_) {
+      if (InitBase() != 1) return JZ_STATUS_INIT_FAILURE;
+      holds_base_ = true;
+    }
+    CJzHandleTaskMgr* task_mgr = Base::single_instance<CJzHandleTaskMgr>::instance();
+    if (task_mgr == nullptr) return JZ_STATUS_INIT_FAILURE;
+    task_mgr_ = task_mgr;
+    std::lock_guard<std::mutex> users_lock(users_mutex);
+    if (task_mgr_users == 0 && !task_mgr->Init()) return JZ_STATUS_INIT_FAILURE;
+    ++task_mgr_users;
+    initialised_ = true;
+    return 0;
+  } catch (...) {
+    return JZ_STATUS_INIT_FAILURE;
+  }
+}
+
+void CJzHandleImpl::Release() {
+  Uninit();
+  delete this;
+}
+
+void CJzHandleImpl::Uninit() noexcept {
+  try {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const bool was_initialised = initialised_;
+    initialised_ = false;
+    if (was_initialised && task_mgr_ != nullptr) {
+      std::lock_guard<std::mutex> users_lock(users_mutex);
+      if (--task_mgr_users == 0) task_mgr_->Uninit();
+    }
+    if (!holds_base_) return;
+    // Answers still on their way are waited for, so that none outlives the base library
+    // whose pool holds their results.
+    WaitForAnswerThreads(kAnswerThreadWait);
+    UninitBase();
+    holds_base_ = false;
+  } catch (...) {
+    // A lock that cannot be taken leaves the object as it is; it is deleted next.
+  }
+}
+
+long CJzHandleImpl::SyncHandle(IJzResult* result) {
+  try {
+    return initialised_ ? task_mgr_->SyncHandle(result) : static_cast<long>(JZ_STATUS_INIT_FAILURE);
+  } catch (...) {
+    return JZ_STATUS_OUT_OF_MEMORY;
+  }
+}
+
+void CJzHandleImpl::ASyncHandle(IJzResult* result, JzResultCallback fn, void* user) {
+  try {
+    ResultFunc callback = CallResultCallBack(fn, user, false);
+    if (initialised_) {
+      task_mgr_->ASyncHandle(result, callback);
+    } else {
+      InitFailed(result, callback);
+    }
+  } catch (...) {
+    // No memory for the request: it cannot be carried further.
+  }
+}
+
+IJzResult* CJzHandleImpl::SyncHandleFile(const char* path) {
+  try {
+    if (initialised_) return task_mgr_->SyncHandleFile(path != nullptr ? path : "");
+    return InitFailedResult(path != nullptr ? path : "");
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+IJzResult* CJzHandleImpl::SyncHandleFileW(const wchar_t* path) {
+  try {
+    const std::string utf8 = PathToUtf8(path);
+    return SyncHandleFile(utf8.c_str());
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void CJzHandleImpl::ASyncHandleFile(const char* path, JzResultCallback fn, void* user) {
+  try {
+    ResultFunc callback = CallResultCallBack(fn, user, true);
+    const char* text = path != nullptr ? path : "";
+    if (initialised_) {
+      task_mgr_->ASyncHandleFile(text, callback);
+    } else {
+      InitFailed(std::string(text), callback);
+    }
+  } catch (...) {
+    // No memory for the request: it cannot be carried further.
+  }
+}
+
+void CJzHandleImpl::ASyncHandleFileW(const wchar_t* path, JzResultCallback fn, void* user) {
+  try {
+    const std::string utf8 = PathToUtf8(path);
+    ASyncHandleFile(utf8.c_str(), fn, user);
+  } catch (...) {
+    // No memory for the path: the request cannot be carried further.
+  }
+}
+
+void CJzHandleImpl::InitFailed(IJzResult* result, const ResultFunc& callback) {
+  RunOnAnswerThread([result, callback] { callback(result); });
+}
+
+void CJzHandleImpl::InitFailed(const std::string& path, const ResultFunc& callback) {
+  // The thread's own copy of the path: the caller may free its text at once.
+  RunOnAnswerThread([path, callback] { callback(InitFailedResult(path)); });
+}
