@@ -13,6 +13,7 @@
 #include "command_line.h"
 #include "config_file.h"
 #include "engine_session.h"
+#include "own_output.h"
 #include "path_display.h"
 #include "report.h"
 #include "sync_scanner.h"
@@ -58,6 +59,10 @@ int Run(const Options& options) {
 int main(int argc, char** argv) {
   const std::optional<jzscan::Options> options = jzscan::ParseCommandLine(argc, argv);
   if (!options) return jzscan::kExitError;
+  if (!jzscan::TakeStandardOutput()) {
+    std::fputs("jzscan: the standard output cannot be set apart\n", stderr);
+    return jzscan::kExitError;
+  }
   try {
     return jzscan::Run(*options);
   } catch (const std::exception& error) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "own_output.h"
 #include "path_display.h"
 #include "record_format.h"
 
@@ -25,8 +26,8 @@ void Report::PrintAnswer(const std::string& path, const ScanResultRecord& record
   const std::string line = json_ ? JsonLine(path, record) : TextLine(path, record);
   std::lock_guard<std::mutex> lock(mutex_);
   progress_.Clear();
-  std::fputs(line.c_str(), stdout);
-  std::fflush(stdout);  // so the line is out before the progress line is drawn again
+  std::fputs(line.c_str(), Output());
+  std::fflush(Output());  // so the line is out before the progress line is drawn again
   ++scanned_;
   switch (OutcomeOf(record)) {
     case Outcome::kClean:
@@ -53,8 +54,9 @@ int Report::Finish() {
   std::lock_guard<std::mutex> lock(mutex_);
   progress_.Clear();
   if (!json_)
-    std::printf("files scanned: %lu, found: %lu, errors: %lu\n", scanned_, found_, errors_);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(Output(), "files scanned: %lu, found: %lu, errors: %lu\n", scanned_, found_,
+                 errors_);
+  if (std::fflush(Output()) != 0 || std::ferror(Output())) {
     std::fputs("jzscan: the output could not be written\n", stderr);
     return kExitError;
   }
