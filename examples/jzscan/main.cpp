@@ -22,6 +22,7 @@
 #include "engine_session.h"
 #include "handle_session.h"
 #include "item_request.h"
+#include "own_output.h"
 #include "path_display.h"
 #include "record_handler.h"
 #include "report.h"
@@ -76,6 +77,10 @@ int Run(const Options& options) {
 int main(int argc, char** argv) {
   const std::optional<jzscan::Options> options = jzscan::ParseCommandLine(argc, argv);
   if (!options) return jzscan::kExitError;
+  if (!jzscan::TakeStandardOutput()) {
+    std::fputs("jzscan: the standard output cannot be set apart\n", stderr);
+    return jzscan::kExitError;
+  }
   try {
     return jzscan::Run(*options);
   } catch (const std::exception& error) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "handle_format.h"
+#include "own_output.h"
 #include "path_display.h"
 #include "record_format.h"
 
@@ -32,8 +33,8 @@ void Report::PrintAnswer(const std::string& path, ScanResultRecord& record) {
   }
   std::lock_guard<std::mutex> lock(mutex_);
   progress_.Clear();
-  std::fputs(line.c_str(), stdout);
-  std::fflush(stdout);  // so the line is out before the progress line is drawn again
+  std::fputs(line.c_str(), Output());
+  std::fflush(Output());  // so the line is out before the progress line is drawn again
   ++scanned_;
   switch (OutcomeOf(record)) {
     case Outcome::kClean:
@@ -61,8 +62,9 @@ int Report::Finish() {
   std::lock_guard<std::mutex> lock(mutex_);
   progress_.Clear();
   if (!json_)
-    std::printf("files scanned: %lu, found: %lu, errors: %lu\n", scanned_, found_, errors_);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(Output(), "files scanned: %lu, found: %lu, errors: %lu\n", scanned_, found_,
+                 errors_);
+  if (std::fflush(Output()) != 0 || std::ferror(Output())) {
     std::fputs("jzscan: the output could not be written\n", stderr);
     return kExitError;
   }

@@ -17,7 +17,7 @@ namespace jzscan {
 // occurred.
 enum ExitStatus { kExitClean = 0, kExitFound = 1, kExitError = 2 };
 
-// Prints the library's answers to stdout (text lines or JSON objects) and jzscan's own
+// Prints the library's answers to jzscan's own output (text lines or JSON objects) and jzscan's own
 // problems to stderr, and counts both. Answer and Problem are safe from several threads,
 // the library's included, and never throw.
 class Report {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "jzsdk/jzsdk.h"
+#include "own_output.h"
 #include "path_display.h"
 #include "report.h"
 #include "tree_walk.h"
@@ -25,7 +26,7 @@ int ListFileTypes(const std::vector<std::string>& paths) {
   WalkPaths(
       paths,
       [](const std::string& path) {
-        std::printf("%s: %d\n", DisplayPath(path).c_str(), GetFileTypeA(path.c_str()));
+        std::fprintf(Output(), "%s: %d\n", DisplayPath(path).c_str(), GetFileTypeA(path.c_str()));
       },
       [&problems](const std::string& path, const std::string& reason) {
         std::fprintf(stderr, "jzscan: %s: %s\n", DisplayPath(path).c_str(), reason.c_str());

@@ -5,9 +5,10 @@
 
 namespace cloud {
 
-// The built-in cloud query endpoint, host and port 8443 joined by a colon; the scan manager
-// hands it to the cloud engine when "private_cloudquery_addr" is empty or absent.
-inline constexpr wchar_t kDefaultCloudQueryAddr[] = L"cloudquery.jzsdk.invalid:8443";
+// The built-in cloud query endpoint, host and port 8443 joined by a colon: the scan manager
+// hands it to the cloud engine, and the cloud query client to its service, when
+// "private_cloudquery_addr" is empty or absent. A host under ".invalid" never resolves.
+inline constexpr wchar_t kBuiltInCloudQueryAddr[] = L"cloudquery.jzsdk.invalid:8443";
 
 }  // namespace cloud
 

@@ -9,6 +9,7 @@
 #include "base/loader/module_object.h"
 #include "base/object/single_instance.h"
 #include "cloud/check_task.h"
+#include "cloud/cloud_query_addr.h"
 #include "cloud/cloud_service_objects.h"
 #include "cloud/mid_provider.h"
 #include "hullapi/hullapi_string.h"
@@ -93,7 +94,7 @@ bool CCloudQueryClient::InitCloudService() {
 }
 
 void CCloudQueryClient::SetAddress(ICloudQueryService* service) {
-  std::wstring address = kBuiltInCloudQueryAddr;
+  std::wstring address = cloud::kBuiltInCloudQueryAddr;
   std::wstring configured;
   const CJzConfHelper* conf = Conf();
   if (conf != nullptr && conf->GetPrivateCloudQueryAddr(configured) && !configured.empty())

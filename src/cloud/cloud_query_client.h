@@ -13,10 +13,6 @@
 #include "nrx_cloud.h"
 #include "nrx_task.h"
 
-// The endpoint used when "private_cloudquery_addr" is missing or empty. A host under
-// ".invalid" never resolves.
-inline constexpr wchar_t kBuiltInCloudQueryAddr[] = L"cloudquery.jzsdk.invalid:8443";
-
 // Created with new by its owner, which calls Init, PostCheckTask, at the end Uninit, and
 // deletes it only after Uninit has returned. Init and Uninit run on the owner's thread;
 // checks run on the check pool's thread.

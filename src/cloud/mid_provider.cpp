@@ -61,6 +61,9 @@ int CMidProvider::CreateGenerator() {
 
 std::wstring CMidProvider::GetMachineId() {
   CreateGenerator();
+  // The generator rewrites its text on every call; the scan manager and the cloud query
+  // client may ask from different threads.
+  std::lock_guard<std::mutex> guard(lock_);
   const wchar_t* identifier = generator_ ? generator_->GetMid() : nullptr;
   return identifier != nullptr ? std::wstring(identifier) : std::wstring();
 }

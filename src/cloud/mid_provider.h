@@ -37,8 +37,8 @@ class CUnixMidGennerater : public IMidGenerater {
 };
 
 // The process-wide way in (Base::single_instance<CMidProvider>), destroyed at the last
-// UninitBase with its generator, so a digest object never outlives its runtime. Creation
-// of the generator is serialised; GetMachineId itself is not (see CUnixMidGennerater).
+// UninitBase with its generator, so a digest object never outlives its runtime. Safe for
+// concurrent use: creation of the generator and each identifier are serialised.
 class CMidProvider {
  public:
   // Creates and initialises the generator once. Answers 0.
@@ -48,7 +48,7 @@ class CMidProvider {
 
  private:
   std::atomic<bool> created_{false};  // read without the lock once set
-  std::mutex lock_;
+  std::mutex lock_;                   // guards the generator's creation and its use
   std::unique_ptr<IMidGenerater> generator_;
 };
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "../cloud/loopback_listener.h"
 #include "pipeline_root.h"
 
 namespace {
@@ -29,9 +30,9 @@ struct RunOutcome {
 };
 
 RunOutcome RunHost(const std::string& root, const std::string& config,
-                   const std::string& errors_file) {
+                   const std::string& errors_file, int request_count) {
   RunOutcome outcome;
-  const std::string requests = std::to_string(kRequestsPerRun);
+  const std::string requests = std::to_string(request_count);
   pid_t child = fork();
   if (child == 0) {
     int errors = open(errors_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -56,13 +57,12 @@ RunOutcome RunHost(const std::string& root, const std::string& config,
   return outcome;
 }
 
-TEST(HostExitingWithRequestsInFlight, EveryRunEndsWithStatus0AndNoSanitizerReport) {
+// Runs the host `runs` times with `config` and `requests`; each run must end normally.
+void ExpectCleanExits(const std::string& config, int runs, int requests) {
   e2e::PipelineRoot& root = e2e::PipelineRoot::Get();
-  root.WriteProfile();
-  const std::string config = root.WriteConfig("exit.ini");
   const std::string errors_file = root.path() + "host_errors.txt";
-  for (int run = 1; run <= kRuns; ++run) {
-    RunOutcome outcome = RunHost(root.path(), config, errors_file);
+  for (int run = 1; run <= runs; ++run) {
+    RunOutcome outcome = RunHost(root.path(), config, errors_file, requests);
     EXPECT_FALSE(outcome.hung) << "run " << run;
     EXPECT_TRUE(WIFEXITED(outcome.wait_status))
         << "run " << run << " ended by signal "
@@ -73,7 +73,30 @@ TEST(HostExitingWithRequestsInFlight, EveryRunEndsWithStatus0AndNoSanitizerRepor
     }
     EXPECT_EQ(outcome.errors.find("Sanitizer"), std::string::npos) << outcome.errors;
     EXPECT_EQ(outcome.errors.find("runtime error"), std::string::npos) << outcome.errors;
-    if (HasFailure()) break;  // one failing run says enough
+    if (::testing::Test::HasFailure()) break;  // one failing run says enough
+  }
+}
+
+TEST(HostExitingWithRequestsInFlight, EveryRunEndsWithStatus0AndNoSanitizerReport) {
+  e2e::PipelineRoot& root = e2e::PipelineRoot::Get();
+  root.WriteProfile();
+  ExpectCleanExits(root.WriteConfig("exit.ini"), kRuns, kRequestsPerRun);
+}
+
+// The cloud query client's check waits (600 s: a teardown that waited it out would hang),
+// or probes a listener that never answers, when the host exits: with requests in flight or
+// without any.
+TEST(HostExitingWithCloudChecksRunning, EveryRunEndsWithStatus0AndNoSanitizerReport) {
+  e2e::PipelineRoot& root = e2e::PipelineRoot::Get();
+  root.WriteProfile();
+  root.WriteSample("conf/cloudquery.cfg.yaml", "timeout_ms: 1000\n");
+  cloud_testing::LoopbackListener silent(false);
+  for (const char* interval : {"600", "1"}) {
+    const std::string config =
+        root.WriteConfig("exit_cloud.ini", {{"usecloudquery", "1"},
+                                            {"private_cloudquery_addr", silent.Endpoint()},
+                                            {"check_cqonline_interval", interval}});
+    for (int requests : {0, 100}) ExpectCleanExits(config, 3, requests);
   }
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "cloud/mid_provider.h"
+#include "hullapi/hullapi_string.h"
 #include "scan_mgr_fixture.h"
 
 namespace {
@@ -115,11 +117,16 @@ TEST(ScanMgrSetup, SendsTheCloudEngineOptions) {
         Contains(lines, std::string("cloud option scanner_opt_zce_cloudquery_addr=") + c.sent));
     EXPECT_TRUE(Contains(lines, "cloud option scanner_opt_zce_cloudquery_certpath=" + Root() +
                                     "conf/cloudquery.cfg.yaml"));
-    for (const char* line :
-         {"cloud option scanner_assertId=0", "cloud option scanner_assertOid=0",
-          "cloud option scanner_opt_zce_cloudqueryclientid=",
-          "cloud option scanner_opt_zce_cloudquerymid=", "cloud option scanner_opt_zce_combo=scan",
-          "cloud option scanner_opt_zce_product=virezirezar"}) {
+    // This machine's identifier (empty without tables, eth0 and container id).
+    const std::string id =
+        WToUtf8(Base::single_instance<CMidProvider>::instance()->GetMachineId().c_str());
+    for (const std::string& line :
+         {std::string("cloud option scanner_assertId=0"),
+          std::string("cloud option scanner_assertOid=0"),
+          "cloud option scanner_opt_zce_cloudqueryclientid=" + id,
+          "cloud option scanner_opt_zce_cloudquerymid=" + id,
+          std::string("cloud option scanner_opt_zce_combo=scan"),
+          std::string("cloud option scanner_opt_zce_product=virezirezar")}) {
       EXPECT_TRUE(Contains(lines, line)) << line;
     }
     EXPECT_FALSE(Contains(lines, "cloud option yak_mpscan=0"));

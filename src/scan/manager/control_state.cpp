@@ -2,21 +2,23 @@
 
 #include <new>
 
+#include "base/loader/teardown_stops.h"
 #include "base/logging/logger.h"
-#include "cloud/cloud_client_lifecycle.h"
 
 bool CControlState::Init() {
   if (initialised_.load()) return true;
   std::lock_guard<std::mutex> setup(setup_lock_);
   if (initialised_.load()) return true;
-  std::lock_guard<std::recursive_mutex> change(change_lock_);
-  try {
-    Reset();
-  } catch (const std::bad_alloc&) {
-    CLogStream<LOG_ERROR>() << L"control state record could not be made\n";
-    return false;
+  {
+    std::lock_guard<std::recursive_mutex> change(change_lock_);
+    try {
+      Reset();
+    } catch (const std::bad_alloc&) {
+      CLogStream<LOG_ERROR>() << L"control state record could not be made\n";
+      return false;
+    }
   }
-  cloud::StartCloudQueryClient();
+  StartCloudClient();
   initialised_.store(true);
   return true;
 }
@@ -24,11 +26,35 @@ bool CControlState::Init() {
 bool CControlState::Uninit() {
   std::lock_guard<std::mutex> setup(setup_lock_);
   if (!initialised_.load()) return true;
-  std::lock_guard<std::recursive_mutex> change(change_lock_);
-  initialised_.store(false);
-  Reset();  // the record exists since Init, so nothing here allocates
-  cloud::StopCloudQueryClient();
+  {
+    std::lock_guard<std::recursive_mutex> change(change_lock_);
+    initialised_.store(false);
+    Reset();  // the record exists since Init, so nothing here allocates
+  }
+  // Outside the change lock: the client waits for a probe that runs, and settings of the
+  // state need not wait with it.
+  StopCloudClient();
   return true;
+}
+
+void CControlState::StartCloudClient() {
+  if (cloud_client_) return;
+  cloud_client_.reset(new (std::nothrow) CCloudQueryClient);
+  if (!cloud_client_) {
+    CLogStream<LOG_ERROR>() << L"cloud query client could not be made\n";
+    return;
+  }
+  // A host may exit without Release while a check waits or probes on the check pool.
+  Base::RegisterTeardownStop(&CControlState::EndCloudChecksForTeardown);
+  // A client whose set-up fails is kept all the same: it posts no check then.
+  cloud_client_->Init();
+  cloud_client_->PostCheckTask();
+}
+
+void CControlState::StopCloudClient() {
+  if (!cloud_client_) return;
+  cloud_client_->Uninit();
+  cloud_client_.reset();
 }
 
 void CControlState::SetState(int state) {

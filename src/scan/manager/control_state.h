@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "cloud/cloud_query_client.h"
 #include "jz_scanner.h"
 #include "jzsdk/jzsdk.h"
 #include "scan/manager/control_observer.h"
@@ -23,11 +24,12 @@ class CControlState {
   static constexpr int kUnsetState = 0;
   static constexpr int kHighestState = 3;
 
-  // Resets everything (state 0, shared value 0, no callback, no observers) and starts the
-  // cloud query client, unless initialised: true once initialised; false only when the
-  // shared record cannot be made.
+  // Resets everything (state 0, shared value 0, no callback, no observers), then creates
+  // the cloud query client, sets it up and posts its first check, unless initialised: true
+  // once initialised; false only when the shared record cannot be made.
   bool Init();
-  // Resets everything and stops the cloud query client. Answers true.
+  // Resets everything, then uninitialises the cloud query client and destroys it. Answers
+  // true.
   bool Uninit();
 
   // Stores a state of 0 to 3 and carries it out: shared value, observers, log line, SDK
@@ -46,6 +48,13 @@ class CControlState {
   void SetSDKCallBack(ISDKMainCallback* callback) { callback_.store(callback); }
 
  private:
+  // The exit-time teardown's step: ends the cloud query client's checks, within a time
+  // limit, while what they use still exists. True when they ended (or there were none).
+  static bool EndCloudChecksForTeardown();
+
+  // Each runs under setup_lock_.
+  void StartCloudClient();
+  void StopCloudClient();
   // Each runs under change_lock_.
   void Reset();
   void UpdateSharedState(int state);
@@ -63,6 +72,8 @@ class CControlState {
   std::recursive_mutex change_lock_;
   std::recursive_mutex observer_lock_;  // guards observers_
   std::vector<IControlObserver*> observers_;
+  // Created by Init, destroyed by Uninit; guarded by setup_lock_.
+  std::unique_ptr<CCloudQueryClient> cloud_client_;
 };
 
 #endif  // SCAN_MANAGER_CONTROL_STATE_H_

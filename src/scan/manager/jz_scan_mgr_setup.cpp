@@ -17,7 +17,7 @@
 #include "base/threads/local_thread_pool.h"
 #include "base/threads/task_limiter.h"
 #include "cloud/cloud_query_addr.h"
-#include "cloud/machine_id.h"
+#include "cloud/mid_provider.h"
 #include "hullapi/hullapi_string.h"
 #include "jz_scanner.h"
 #include "nrx_base.h"
@@ -311,7 +311,7 @@ void CJzScanMgr::SetLocalEngineOptions(IJzScanner* engine) {
 void CJzScanMgr::SetCloudEngineOptions(IJzScanner* engine) {
   CJzConfHelper* conf = Conf();
   std::wstring address;
-  if (!conf->GetPrivateCloudQueryAddr(address)) address = cloud::kDefaultCloudQueryAddr;
+  if (!conf->GetPrivateCloudQueryAddr(address)) address = cloud::kBuiltInCloudQueryAddr;
   engine->SetOption(L"scanner_opt_zce_cloudquery_addr", address.c_str());
   NrxBase::CModuleObject base(NRX_MODULE_BASE);
   if (base) {
@@ -324,7 +324,9 @@ void CJzScanMgr::SetCloudEngineOptions(IJzScanner* engine) {
   }
   engine->SetOption(L"scanner_assertId", conf->GetAssetId().c_str());
   engine->SetOption(L"scanner_assertOid", conf->GetAssetOid().c_str());
-  std::wstring machine_id = cloud::MachineId();
+  std::wstring machine_id;
+  if (CMidProvider* provider = Base::single_instance<CMidProvider>::instance())
+    machine_id = provider->GetMachineId();
   engine->SetOption(L"scanner_opt_zce_cloudqueryclientid", machine_id.c_str());
   engine->SetOption(L"scanner_opt_zce_cloudquerymid", machine_id.c_str());
   engine->SetOption(L"scanner_opt_zce_combo", L"scan");
