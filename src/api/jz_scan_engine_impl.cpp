@@ -72,12 +72,24 @@ long CJzScanEngineImpl::InitLocked(const char* config) {
 }
 
 void CJzScanEngineImpl::Release() {
+  if (RefusesReleaseHere()) return;
   Uninit();
   delete this;
 }
 
+bool CJzScanEngineImpl::RefusesReleaseHere() {
+  if (!CScanPipelineShare::IsDeliveringUpdate()) return false;
+  try {
+    CLogStream<LOG_ERROR>() << L"Release in the update callback ignored" << L"\n";
+  } catch (...) {
+    // Refused all the same.
+  }
+  return true;
+}
+
 void CJzScanEngineImpl::Uninit() noexcept {
   try {
+    CScanPipelineShare::Instance().WithdrawFromUpdates(this);
     std::lock_guard<std::mutex> lock(mutex_);
     initialised_ = false;
     if (properties_ != nullptr) {

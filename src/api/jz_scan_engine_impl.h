@@ -38,7 +38,14 @@ class CJzScanEngineImpl final : public IJzScanEngineEx, public ISDKUpdateCallbac
   // Uninit, then deletes the object. A release that stops the pipeline, or drops the last
   // base-library reference any scan engine object holds, also waits (at most a few
   // seconds) for the threads that still deliver answers, before the base library goes.
+  // It first waits for an update notification being delivered to this object on another
+  // thread to end. Made on a thread that delivers an update notification (from the host's
+  // update callback), it does nothing at all: see RefusesReleaseHere.
   void Release() override;
+  // True, after the level-35 line "Release in the update callback ignored", when the
+  // calling thread is delivering an update notification: a release there would stop the
+  // update manager, whose thread it is, and wait for the delivery it runs in.
+  static bool RefusesReleaseHere();
   // Has no effect.
   void SetProperty(const char* key, const char* value) override;
   // The stored value text, valid until the object is released; null when not initialised
@@ -70,8 +77,9 @@ class CJzScanEngineImpl final : public IJzScanEngineEx, public ISDKUpdateCallbac
 
   // An installed update (1 basic module, 2 virus database): offered to the host's update
   // callback first; otherwise module 2 makes every engine reload. True when handled; false,
-  // reloading nothing, once the object has no scan manager. REQUIRES: no Release of this
-  // object runs meanwhile; the pipeline share calls it under the lock its Release takes.
+  // reloading nothing, once the object has no scan manager. Takes no lock. REQUIRES: no
+  // Release of this object runs meanwhile; the pipeline share's delivery makes its Release
+  // wait (CScanPipelineShare::WithdrawFromUpdates).
   bool OnUpdate(int module) override;
 
  private:

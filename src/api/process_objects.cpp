@@ -69,6 +69,8 @@ void EnsureProcessObject(JzObjectKind kind) {
 void ReleaseProcessObject(JzObjectKind kind) {
   switch (kind) {
     case JzObjectKind::kScanEngine:
+      // Refused before the slot is cleared: the object stays the process-wide one.
+      if (CJzScanEngineImpl::RefusesReleaseHere()) return;
       scan_engine_slot.Release();
       return;
     case JzObjectKind::kHandle:

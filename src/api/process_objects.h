@@ -19,7 +19,8 @@ IJZFileRecognition* ProcessFileRecognition();
 // it stays absent when it cannot be made. Nothing for kNone.
 void EnsureProcessObject(JzObjectKind kind);
 // Under the kind's mutex: the process-wide object's Release (it uninitialises and deletes
-// itself), and the kind is absent again. Nothing when absent or for kNone.
+// itself), and the kind is absent again. Nothing when absent or for kNone, and nothing for
+// the scan engine on a thread that delivers an update (CJzScanEngineImpl::RefusesReleaseHere).
 void ReleaseProcessObject(JzObjectKind kind);
 // A new private object of `kind`, seen through its first interface (IJzScanEngineEx,
 // IJzHandleEx or IJZFileRecognition); null when it cannot be made or for kNone. It is

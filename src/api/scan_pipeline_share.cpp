@@ -1,11 +1,20 @@
 #include "api/scan_pipeline_share.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "api/jz_scan_engine_impl.h"
 #include "base/config/conf_helper.h"
 #include "base/object/single_instance.h"
 #include "hullapi/hullapi_string.h"
+
+namespace {
+
+// Set while the thread runs an update delivery, host callback included: a release of a scan
+// engine object made there is refused (it would wait for that very delivery to end).
+thread_local bool delivering_on_this_thread = false;
+
+}  // namespace
 
 CScanPipelineShare& CScanPipelineShare::Instance() {
   static CScanPipelineShare share;
@@ -32,7 +41,11 @@ CJzScanMgr* CScanPipelineShare::Start() {
     ScanPipeline().ControlStateInit();
     control_state_up_ = true;
   }
-  if (scan_mgr_ == nullptr) scan_mgr_ = ScanPipeline().ScanMgrInstance();
+  if (scan_mgr_ == nullptr) {
+    CJzScanMgr* manager = ScanPipeline().ScanMgrInstance();
+    std::lock_guard<std::mutex> lock(update_mutex_);
+    scan_mgr_ = manager;
+  }
   if (scan_mgr_ == nullptr || !ScanPipeline().ScanMgrInit(scan_mgr_)) return nullptr;
   scan_mgr_running_ = true;
   ScanPipeline().ControlStateAddObserver(scan_mgr_);
@@ -49,15 +62,22 @@ CJzScanMgr* CScanPipelineShare::Start() {
 }
 
 void CScanPipelineShare::AddUser(CJzScanEngineImpl* user) {
-  std::lock_guard<std::mutex> lock(update_mutex_);
   users_.push_back(user);
+  std::lock_guard<std::mutex> lock(update_mutex_);
+  update_users_.push_back(user);
+}
+
+void CScanPipelineShare::WithdrawFromUpdates(CJzScanEngineImpl* user) {
+  std::unique_lock<std::mutex> lock(update_mutex_);
+  update_users_.erase(std::remove(update_users_.begin(), update_users_.end(), user),
+                      update_users_.end());
+  delivery_ended_.wait(lock, [this, user] {
+    return std::find(delivering_.begin(), delivering_.end(), user) == delivering_.end();
+  });
 }
 
 bool CScanPipelineShare::RemoveUser(CJzScanEngineImpl* user) {
-  {
-    std::lock_guard<std::mutex> lock(update_mutex_);
-    users_.erase(std::remove(users_.begin(), users_.end(), user), users_.end());
-  }
+  users_.erase(std::remove(users_.begin(), users_.end(), user), users_.end());
   if (!users_.empty() || !started_) return false;
   Stop();
   return true;
@@ -65,14 +85,14 @@ bool CScanPipelineShare::RemoveUser(CJzScanEngineImpl* user) {
 
 void CScanPipelineShare::Stop() {
   if (control_state_up_) ScanPipeline().ControlStateUninit();
+  // Every user has withdrawn from the updates, so no delivery is going on: one that comes
+  // now finds no user and no scan manager.
+  CJzScanMgr* manager = nullptr;
   {
-    // An update waiting here finds no scan manager afterwards.
     std::lock_guard<std::mutex> lock(update_mutex_);
-    if (scan_mgr_ != nullptr) ScanPipeline().ScanMgrUninit(scan_mgr_);
-    scan_mgr_ = nullptr;
+    std::swap(manager, scan_mgr_);
   }
-  // Not under update_mutex_: stopping the update manager waits for its threads, which may
-  // be waiting in OnUpdate.
+  if (manager != nullptr) ScanPipeline().ScanMgrUninit(manager);
   ScanPipeline().UpdateManageUninit();
   ScanPipeline().ResetSettingCfg();
   if (CJzConfHelper* settings = Base::single_instance<CJzConfHelper>::instance())
@@ -83,11 +103,27 @@ void CScanPipelineShare::Stop() {
   update_running_ = false;
 }
 
+bool CScanPipelineShare::IsDeliveringUpdate() { return delivering_on_this_thread; }
+
 bool CScanPipelineShare::OnUpdate(int module) {
   try {
-    std::lock_guard<std::mutex> lock(update_mutex_);
-    if (users_.empty() || scan_mgr_ == nullptr) return false;
-    return users_.front()->OnUpdate(module);
+    CJzScanEngineImpl* user = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(update_mutex_);
+      if (update_users_.empty() || scan_mgr_ == nullptr) return false;
+      user = update_users_.front();
+      delivering_.push_back(user);
+    }
+    const bool was_delivering = delivering_on_this_thread;
+    delivering_on_this_thread = true;
+    const bool handled = user->OnUpdate(module);
+    delivering_on_this_thread = was_delivering;
+    {
+      std::lock_guard<std::mutex> lock(update_mutex_);
+      delivering_.erase(std::find(delivering_.begin(), delivering_.end(), user));
+    }
+    delivery_ended_.notify_all();
+    return handled;
   } catch (...) {
     return false;
   }

@@ -2,6 +2,7 @@
 #ifndef API_SCAN_PIPELINE_SHARE_H_
 #define API_SCAN_PIPELINE_SHARE_H_
 
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -17,10 +18,13 @@ class CJzScanEngineImpl;
 // object is left, so releasing one object never takes the pipeline from another.
 //
 // It is also the update manager's update callback: a notification goes to the first
-// initialised object, under a lock that a release holds while it removes an object and
-// stops the scan manager, so an update never reaches a released object or freed engines.
+// initialised object that takes updates. No lock is held while it is delivered (the host's
+// update callback runs inside it); instead a release first withdraws its object from the
+// updates and waits for a delivery to that object to end, so an update never reaches a
+// released object or freed engines.
 //
-// REQUIRES for every operation but OnUpdate: the lock from Lock() is held.
+// REQUIRES for every operation but OnUpdate, WithdrawFromUpdates and IsDeliveringUpdate: the
+// lock from Lock() is held.
 class CScanPipelineShare final : public ISDKUpdateCallback {
  public:
   static CScanPipelineShare& Instance();
@@ -39,25 +43,37 @@ class CScanPipelineShare final : public ISDKUpdateCallback {
   // Whether the update manager runs, so its versions can be read.
   bool IsUpdateRunning() const { return update_running_; }
 
-  // `user` (initialised, with the scan manager Start answered) takes part from now on.
+  // `user` (initialised, with the scan manager Start answered) takes part from now on, and
+  // takes update notifications.
   void AddUser(CJzScanEngineImpl* user);
+  // `user` takes update notifications no longer, once a delivery to it on another thread
+  // has ended (nothing when it never took any). Called without the lock from Lock(): the
+  // host code a delivery runs may start other objects.
+  void WithdrawFromUpdates(CJzScanEngineImpl* user);
   // `user` takes part no longer (nothing when it never did). When no user is left and
   // something was started, stops the pipeline in order: control state, scan manager,
   // update manager, engine profile, configuration. True when it stopped the pipeline.
+  // REQUIRES: WithdrawFromUpdates(user) has been called.
   bool RemoveUser(CJzScanEngineImpl* user);
 
-  // The update manager's notification: the first user's OnUpdate; false without users.
-  // Blocks while a release removes a user. Never throws.
+  // The update manager's notification: the OnUpdate of the first user taking updates;
+  // false without one. Never throws.
   bool OnUpdate(int module) override;
+  // Whether the calling thread is delivering an update notification (inside OnUpdate).
+  static bool IsDeliveringUpdate();
 
  private:
   CScanPipelineShare() = default;
   void Stop();
 
   std::mutex lifecycle_mutex_;
-  // Guards users_ and the scan manager against OnUpdate; taken inside lifecycle_mutex_.
-  std::mutex update_mutex_;
   std::vector<CJzScanEngineImpl*> users_;
+  // Guards update_users_, delivering_ and scan_mgr_; taken inside lifecycle_mutex_, never
+  // held while an update is delivered.
+  std::mutex update_mutex_;
+  std::condition_variable delivery_ended_;
+  std::vector<CJzScanEngineImpl*> update_users_;  // the users not withdrawn, in order
+  std::vector<CJzScanEngineImpl*> delivering_;    // one entry per delivery going on
   CJzScanMgr* scan_mgr_ = nullptr;  // the singleton once taken, also when its Init failed
   bool started_ = false;            // some start-up step ran since the last stop
   bool control_state_up_ = false;

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "base/config/conf_helper.h"
+#include "base/loader/teardown_stops.h"
 #include "base/logging/logger.h"
 #include "base/object/single_instance.h"
 #include "update/update_handle_exec.h"
@@ -26,6 +27,7 @@ std::unique_ptr<IUpdateHandle> MakeHandle() {
 }  // namespace
 
 CJzUpdateManage::CJzUpdateManage() : handle_(MakeHandle()) {
+  Base::RegisterTeardownStop(&CJzUpdateManage::EndWorkForTeardown);
   std::lock_guard<std::mutex> lock(live_manager_mutex);
   live_manager = this;
 }
@@ -44,7 +46,11 @@ bool CJzUpdateManage::Init(const std::string& identity_a, const std::string& ide
 }
 
 void CJzUpdateManage::Start() {
-  if (handle_) handle_->Start();
+  if (!handle_) return;
+  // Here, when the worker is about to run: the engines and the modules it uses are loaded
+  // by now, so their exit clean-up runs after its threads end.
+  Base::RunTeardownStopsAtExit();
+  handle_->Start();
 }
 
 void CJzUpdateManage::SetCallback(ISDKUpdateCallback* callback) {
@@ -60,6 +66,7 @@ const char* CJzUpdateManage::GetEngineVersion() {
 }
 
 void CJzUpdateManage::Uninit() {
+  std::lock_guard<std::mutex> lock(uninit_mutex_);
   if (!handle_) return;
   handle_->Uninit();
   handle_.reset();

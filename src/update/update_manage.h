@@ -4,6 +4,7 @@
 #define UPDATE_UPDATE_MANAGE_H_
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "update/update_handle.h"
@@ -13,10 +14,12 @@
 // runner of the external updater otherwise; from then on it forwards. Uninit destroys the
 // handler, after which every call acts as without one (a second Init answers false). The
 // calls other than NotifyUpdateTimeout come from the front object's caller thread, one at
-// a time; the manager takes no lock for them.
+// a time; the manager takes no lock for them, except that Uninit is serialised with the
+// exit-time teardown (EndWorkForTeardown).
 class CJzUpdateManage {
  public:
-  // Chooses and makes the handler; calls none of its operations.
+  // Chooses and makes the handler; calls none of its operations. Registers the exit-time
+  // teardown step.
   CJzUpdateManage();
   // Waits for a timeout handling that runs, then destroys the handler.
   ~CJzUpdateManage();
@@ -26,7 +29,8 @@ class CJzUpdateManage {
   // The handler's Init with copies of both texts; without a handler the line
   // "Create CUpdateHandle Object failed" and false.
   bool Init(const std::string& identity_a, const std::string& identity_b);
-  // The handler's Start (its answer is not passed on); nothing without a handler.
+  // The handler's Start (its answer is not passed on); nothing without a handler. From
+  // here on an exiting process ends the handler's threads first (EndWorkForTeardown).
   void Start();
   // Hands `callback` (not owned; may be null) to the handler.
   void SetCallback(ISDKUpdateCallback* callback);
@@ -47,7 +51,14 @@ class CJzUpdateManage {
   // one that is going. Safe for concurrent use.
   static void NotifyUpdateTimeout();
 
+  // The teardown step of a process that exits, or unloads the library, with the update
+  // manager running: the process's manager, when one exists, is uninitialised, so its
+  // worker, its updater program and the plug-in's threads end before what they use is torn
+  // down. False when that did not end within a few seconds. Never makes a manager.
+  static bool EndWorkForTeardown();
+
  private:
+  std::mutex uninit_mutex_;
   std::unique_ptr<IUpdateHandle> handle_;
 };
 

@@ -192,6 +192,10 @@ enum JzControlState {
 };
 JZSDK_API void SetControlState(int state);
 JZSDK_API void SetSDKCallBack(SDKCallBackFunc fn);
+/* fn is called on an updater thread, with no lock of the library held. A Release of a
+ * scan engine object (the export or the object's own) made from inside it is ignored: it
+ * returns at once, releases nothing and logs "Release in the update callback ignored".
+ * Release from another thread waits until the callback has returned. */
 JZSDK_API void SetUpdateCallBack(UpdateCallBackFunc fn);
 
 #ifdef __cplusplus

@@ -56,7 +56,7 @@ class IScanPipeline {
   // --- Update manager (`Base::single_instance<CJzUpdateManage>`) ---
 
   // CJzUpdateManage::Init(identity a, identity b), GetBasicVersion, GetEngineVersion,
-  // SetCallback, Start and Uninit, as update_front_calls answers them.
+  // SetCallback, Start and Uninit. Uninit makes no manager when there is none.
   virtual bool UpdateManageInit(const std::string& identity_a, const std::string& identity_b) = 0;
   virtual const char* UpdateManageGetBasicVersion() = 0;
   virtual const char* UpdateManageGetEngineVersion() = 0;

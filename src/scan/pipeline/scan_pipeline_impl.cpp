@@ -7,7 +7,7 @@
 #include "scan/manager/jz_scan_mgr.h"
 #include "scan/profile/setting_cfg.h"
 #include "scan/results/scan_result_helper.h"
-#include "update/update_front_calls.h"
+#include "update/update_manage.h"
 
 namespace {
 
@@ -75,19 +75,28 @@ void CScanPipelineImpl::ControlStateUninit() {
 
 bool CScanPipelineImpl::UpdateManageInit(const std::string& identity_a,
                                          const std::string& identity_b) {
-  return update_front_calls::Init(identity_a, identity_b);
+  CJzUpdateManage* manager = Existing<CJzUpdateManage>();
+  return manager != nullptr && manager->Init(identity_a, identity_b);
 }
 const char* CScanPipelineImpl::UpdateManageGetBasicVersion() {
-  return update_front_calls::GetBasicVersion();
+  CJzUpdateManage* manager = Existing<CJzUpdateManage>();
+  return manager != nullptr ? manager->GetBasicVersion() : nullptr;
 }
 const char* CScanPipelineImpl::UpdateManageGetEngineVersion() {
-  return update_front_calls::GetEngineVersion();
+  CJzUpdateManage* manager = Existing<CJzUpdateManage>();
+  return manager != nullptr ? manager->GetEngineVersion() : nullptr;
 }
 void CScanPipelineImpl::UpdateManageSetCallback(ISDKUpdateCallback* callback) {
-  update_front_calls::SetCallback(callback);
+  if (CJzUpdateManage* manager = Existing<CJzUpdateManage>()) manager->SetCallback(callback);
 }
-void CScanPipelineImpl::UpdateManageStart() { update_front_calls::Start(); }
-void CScanPipelineImpl::UpdateManageUninit() { update_front_calls::Uninit(); }
+void CScanPipelineImpl::UpdateManageStart() {
+  if (CJzUpdateManage* manager = Existing<CJzUpdateManage>()) manager->Start();
+}
+void CScanPipelineImpl::UpdateManageUninit() {
+  // Never makes a manager: there is nothing to stop when none was made.
+  if (CJzUpdateManage* manager = Base::single_instance<CJzUpdateManage>::existing())
+    manager->Uninit();
+}
 
 void CScanPipelineImpl::LogScanResult(IJzResult* result) {
   if (CScanResultHelper* helper = Existing<CScanResultHelper>()) helper->LogResult(result);

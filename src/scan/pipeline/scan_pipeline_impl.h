@@ -8,9 +8,9 @@
 
 // Forwards every call of IScanPipeline to the singleton it names (see there). A singleton
 // that cannot be made (out of memory, or a teardown) takes no call: ScanMgrInstance answers
-// null, ControlStateGetState 0, and the other calls on it do nothing. The update manager's
-// calls answer as update_front_calls does. Holds no state; safe for concurrent use as far
-// as the singletons are.
+// null, ControlStateGetState 0, UpdateManageInit false, the version queries null, and the
+// other calls on it do nothing. Holds no state; safe for concurrent use as far as the
+// singletons are.
 class CScanPipelineImpl final : public IScanPipeline {
  public:
   CJzScanMgr* ScanMgrInstance() override;
