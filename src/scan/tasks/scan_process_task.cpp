@@ -72,11 +72,14 @@ int CScanProcessTask::Run(IThreadPool*) {
   CJzScanItem::CreateInstance(sub_item.ReleaseAndGetAddressOf());
   bool detected = false;
   bool any_scanned = false;
+  bool stopped = false;
   if (sub_item) {
     for (auto& entry : streams) {
-      if (detected) break;
+      if (detected || stopped) break;
       if (!BuildStreamItem(sub_item.Get(), entry.first, entry.second)) continue;
-      if (!ScanWithLocalEngine(sub_item.Get())) continue;
+      const StreamScan scan = ScanWithLocalEngine(sub_item.Get());
+      stopped = scan == StreamScan::kStopped;
+      if (scan != StreamScan::kScanned) continue;
       any_scanned = true;
       detected = IsItemDetected(sub_item.Get());
     }
@@ -86,7 +89,8 @@ int CScanProcessTask::Run(IThreadPool*) {
   if (!any_scanned) MarkScanFailed(item_.Get());
   ReleaseSubItemStream(sub_item.Get());
   ReleaseStreams(streams);
-  NotifyStep(kStepScanHere, true);
+  // A scan a shut-down cut short is answered as stopped, not as what it found so far.
+  NotifyStep(stopped && !detected ? kStepStopped : kStepScanHere, true);
   return 0;
 }
 
@@ -146,15 +150,20 @@ bool CScanProcessTask::BuildStreamItem(IJZScanItem* sub_item, ITStream* stream, 
   return true;
 }
 
-bool CScanProcessTask::ScanWithLocalEngine(IJZScanItem* sub_item) {
+CScanProcessTask::StreamScan CScanProcessTask::ScanWithLocalEngine(IJZScanItem* sub_item) {
   CJzScanMgr* manager = Base::single_instance<CJzScanMgr>::instance();
   IJzScanner* engine = manager != nullptr ? manager->FindEngine(kLocalEngineId) : nullptr;
   CScannerHolder holder;
-  if (AcquireScanner(engine, kLocalEngineId, holder, &IsShuttingDown) != AcquireResult::kLent) {
-    return false;
+  switch (AcquireScanner(engine, kLocalEngineId, holder, &IsShuttingDown)) {
+    case AcquireResult::kLent:
+      break;
+    case AcquireResult::kStopped:
+      return StreamScan::kStopped;
+    default:
+      return StreamScan::kNotScanned;
   }
   IJZScanItem* items[] = {sub_item};
-  return holder.Scan(items, 1) >= 0;
+  return holder.Scan(items, 1) >= 0 ? StreamScan::kScanned : StreamScan::kNotScanned;
 }
 
 bool CScanProcessTask::IsItemDetected(IJZScanItem* item) {

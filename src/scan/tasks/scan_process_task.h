@@ -37,9 +37,10 @@ class CScanProcessTask : public CObservedTask<CScanProcessTask> {
                                   uint64_t pid);
   // Gives the sub-item `stream` as its content and names it after the stream.
   static bool BuildStreamItem(IJZScanItem* sub_item, ITStream* stream, bool file_backed);
-  // One scan of the sub-item on engine 2; false when the engine is not loaded, lends no
-  // instance or fails the scan.
-  static bool ScanWithLocalEngine(IJZScanItem* sub_item);
+  enum class StreamScan { kScanned, kNotScanned, kStopped };
+  // One scan of the sub-item on engine 2: not scanned when the engine is not loaded, lends
+  // no instance or fails the scan; stopped when a shut-down ended the wait for an instance.
+  static StreamScan ScanWithLocalEngine(IJZScanItem* sub_item);
   static bool IsItemDetected(IJZScanItem* item);
   // The sub-item's verdict and its stream's name go to the process item.
   static void CopyDetection(IJZScanItem* item, IJZScanItem* sub_item);
