@@ -20,7 +20,7 @@ struct AsyncScanner::Request {
 void AsyncScanner::Scan(const std::string& path) {
   auto request = std::make_unique<Request>(Request{this, path, {}});
   std::string problem;
-  if (memory_ && !ReadFileBytes(path, request->bytes, problem)) {
+  if (kind_ == ItemKind::kMemory && !ReadFileBytes(path, request->bytes, problem)) {
     report_.Problem(path, problem);
     return;
   }
@@ -31,11 +31,19 @@ void AsyncScanner::Scan(const std::string& path) {
   }
   // Not under the lock: the answer may come on this thread before the call returns.
   Request* sent = request.release();
-  if (memory_) {
-    ASyncScanMem(sent->bytes.data(), static_cast<unsigned>(sent->bytes.size()), nullptr,
-                 &AsyncScanner::Answered, sent);
-  } else {
-    ASyncScanFileA(sent->path.c_str(), nullptr, &AsyncScanner::Answered, sent);
+  switch (kind_) {
+    case ItemKind::kPath:
+      ASyncScanFileA(sent->path.c_str(), nullptr, &AsyncScanner::Answered, sent);
+      break;
+    case ItemKind::kMemory:
+      ASyncScanMem(sent->bytes.data(), static_cast<unsigned>(sent->bytes.size()), nullptr,
+                   &AsyncScanner::Answered, sent);
+      break;
+    case ItemKind::kProcess: {
+      IJzScanInfo request = ProcessRequest(sent->path);
+      ASyncScanStream(&request, &AsyncScanner::Answered, sent);
+      break;
+    }
   }
 }
 

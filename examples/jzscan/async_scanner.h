@@ -5,19 +5,20 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "item_kind.h"
 #include "item_scanner.h"
 #include "report.h"
 
 namespace jzscan {
 
-// Queues ASyncScanFileA or ASyncScanMem requests; Scan blocks while `limit` requests
-// are unanswered. The answers arrive on the library's threads (or, for a request the
-// library cannot queue, on the calling thread). The destructor waits for every answer,
+// Queues ASyncScanFileA, ASyncScanMem or (for a process) ASyncScanStream requests; Scan blocks
+// while `limit` requests are unanswered. The answers arrive on the library's threads (or, for a
+// request the library cannot queue, on the calling thread). The destructor waits for every answer,
 // so the engine is never released under a running request.
 class AsyncScanner : public ItemScanner {
  public:
-  AsyncScanner(Report& report, bool memory, unsigned limit)
-      : report_(report), memory_(memory), limit_(limit) {}
+  AsyncScanner(Report& report, ItemKind kind, unsigned limit)
+      : report_(report), kind_(kind), limit_(limit) {}
   AsyncScanner(const AsyncScanner&) = delete;
   AsyncScanner& operator=(const AsyncScanner&) = delete;
   ~AsyncScanner() override { Finish(); }
@@ -30,7 +31,7 @@ class AsyncScanner : public ItemScanner {
   static void Answered(ScanResultRecord* record, void* user);
 
   Report& report_;
-  const bool memory_;
+  const ItemKind kind_;
   const unsigned limit_;
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -12,9 +12,10 @@ namespace {
 constexpr unsigned kDefaultInFlight = 16;
 constexpr char kUsage[] =
     "usage: jzscan [--config FILE] [--mem] [--async[=N]] [--json] PATH...\n"
+    "       jzscan [--config FILE] [--async[=N]] [--json] --pid PID...\n"
     "       jzscan --types PATH...\n";
 
-enum OptionId { kConfig = 1, kMemory, kAsync, kJson, kTypes };
+enum OptionId { kConfig = 1, kMemory, kAsync, kJson, kTypes, kPid };
 
 std::optional<Options> UsageError(const char* reason, const char* detail) {
   std::fprintf(stderr, "jzscan: %s%s\n%s", reason, detail, kUsage);
@@ -30,6 +31,15 @@ std::optional<unsigned> ParseCount(const char* text) {
   return value;
 }
 
+// A process id: positive decimal digits only, at most 2^31 - 1.
+bool IsProcessId(const std::string& text) {
+  unsigned long value = 0;
+  const char* end = text.data() + text.size();
+  auto [stop, error] = std::from_chars(text.data(), end, value);
+  return !text.empty() && text[0] != '+' && error == std::errc() && stop == end && value != 0 &&
+         value <= 0x7FFFFFFFul;
+}
+
 }  // namespace
 
 std::optional<Options> ParseCommandLine(int argc, char** argv) {
@@ -39,6 +49,7 @@ std::optional<Options> ParseCommandLine(int argc, char** argv) {
                                     {"async", optional_argument, nullptr, kAsync},
                                     {"json", no_argument, nullptr, kJson},
                                     {"types", no_argument, nullptr, kTypes},
+                                    {"pid", no_argument, nullptr, kPid},
                                     {nullptr, 0, nullptr, 0}};
   // clang-format on
   Options options;
@@ -66,6 +77,9 @@ std::optional<Options> ParseCommandLine(int argc, char** argv) {
       case kTypes:
         options.types = true;
         break;
+      case kPid:
+        options.pids = true;
+        break;
       case ':':
         return UsageError("missing value of ", argv[optind - 1]);
       default: {
@@ -80,6 +94,11 @@ std::optional<Options> ParseCommandLine(int argc, char** argv) {
   if (options.types &&
       (!options.config.empty() || options.memory || options.in_flight != 0 || options.json))
     return UsageError("--types takes no other option", "");
+  if (options.pids) {
+    if (options.memory || options.types) return UsageError("--pid takes no --mem or --types", "");
+    for (const std::string& pid : options.paths)
+      if (!IsProcessId(pid)) return UsageError("not a process id: ", pid.c_str());
+  }
   return options;
 }
 

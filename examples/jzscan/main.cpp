@@ -1,6 +1,7 @@
 // jzscan: scans files and directories with libjzsdk and prints what it finds.
 //
 //   jzscan [--config FILE] [--mem] [--async[=N]] [--json] PATH...
+//   jzscan [--config FILE] [--async[=N]] [--json] --pid PID...
 //   jzscan --types PATH...
 //
 // Exit status: 0 nothing found, 1 something found, 2 an error. With --types it prints
@@ -13,6 +14,7 @@
 #include "command_line.h"
 #include "config_file.h"
 #include "engine_session.h"
+#include "output_stream.h"
 #include "path_display.h"
 #include "report.h"
 #include "sync_scanner.h"
@@ -38,12 +40,20 @@ int Run(const Options& options) {
   // Declared first, so the engine is released after the scanner has seen every answer.
   EngineSession engine;
   if (!engine.Start(config)) return kExitError;
-  Report report(options.json);
+  Report report(options.json, options.pids, TakeStandardOutput());
+  const ItemKind kind = options.pids     ? ItemKind::kProcess
+                        : options.memory ? ItemKind::kMemory
+                                         : ItemKind::kPath;
   std::unique_ptr<ItemScanner> scanner;
   if (options.in_flight == 0) {
-    scanner = std::make_unique<SyncScanner>(report, options.memory);
+    scanner = std::make_unique<SyncScanner>(report, kind);
   } else {
-    scanner = std::make_unique<AsyncScanner>(report, options.memory, options.in_flight);
+    scanner = std::make_unique<AsyncScanner>(report, kind, options.in_flight);
+  }
+  if (options.pids) {
+    for (const std::string& pid : options.paths) scanner->Scan(pid);
+    scanner->Finish();
+    return report.Finish();
   }
   WalkPaths(
       options.paths, [&](const std::string& path) { scanner->Scan(path); },

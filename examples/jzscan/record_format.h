@@ -22,6 +22,15 @@ std::string TextLine(const std::string& path, const ScanResultRecord& record);
 // detected, virus_name, main_name, md5, sha1 and scanner_id (absent texts are null).
 std::string JsonLine(const std::string& path, const ScanResultRecord& record);
 
+// For the process whose id is the text `pid`: "pid PID (IMAGE): OK", "pid PID (IMAGE):
+// NAME FOUND in MODULE" or "pid PID: ERROR status-text", with a newline; IMAGE is the
+// record's path, MODULE its "jz_p_mname".
+std::string ProcessTextLine(const std::string& pid, const ScanResultRecord& record);
+
+// JsonLine's object for the process image, with "pid" (a number) and "module" (null when
+// nothing was found) after "path".
+std::string ProcessJsonLine(const std::string& pid, const ScanResultRecord& record);
+
 }  // namespace jzscan
 
 #endif  // EXAMPLES_JZSCAN_RECORD_FORMAT_H_

@@ -22,11 +22,16 @@ void Report::Answer(const std::string& path, ScanResultRecord* record) noexcept 
 }
 
 void Report::PrintAnswer(const std::string& path, const ScanResultRecord& record) {
-  const std::string line = json_ ? JsonLine(path, record) : TextLine(path, record);
+  std::string line;
+  if (processes_) {
+    line = json_ ? ProcessJsonLine(path, record) : ProcessTextLine(path, record);
+  } else {
+    line = json_ ? JsonLine(path, record) : TextLine(path, record);
+  }
   std::lock_guard<std::mutex> lock(mutex_);
   progress_.Clear();
-  std::fputs(line.c_str(), stdout);
-  std::fflush(stdout);  // so the line is out before the progress line is drawn again
+  std::fputs(line.c_str(), out_);
+  std::fflush(out_);  // so the line is out before the progress line is drawn again
   ++scanned_;
   switch (OutcomeOf(record)) {
     case Outcome::kClean:
@@ -53,8 +58,9 @@ int Report::Finish() {
   std::lock_guard<std::mutex> lock(mutex_);
   progress_.Clear();
   if (!json_)
-    std::printf("files scanned: %lu, found: %lu, errors: %lu\n", scanned_, found_, errors_);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(out_, "%s scanned: %lu, found: %lu, errors: %lu\n",
+                 processes_ ? "processes" : "files", scanned_, found_, errors_);
+  if (std::fflush(out_) != 0 || std::ferror(out_)) {
     std::fputs("jzscan: the output could not be written\n", stderr);
     return kExitError;
   }

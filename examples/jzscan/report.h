@@ -2,6 +2,7 @@
 #ifndef EXAMPLES_JZSCAN_REPORT_H_
 #define EXAMPLES_JZSCAN_REPORT_H_
 
+#include <cstdio>
 #include <mutex>
 #include <string>
 
@@ -14,12 +15,14 @@ namespace jzscan {
 // an incomplete run cannot vouch for what it did not scan).
 enum ExitStatus { kExitClean = 0, kExitFound = 1, kExitError = 2 };
 
-// Prints the library's answers to stdout (text lines or JSON objects) and jzscan's own
-// problems to stderr, and counts both. Answer and Problem are safe from several threads,
+// Prints the library's answers to `out` (text lines or JSON objects; process answers when
+// `processes`, the items then being process ids) and jzscan's own problems to stderr, and
+// counts both. Answer and Problem are safe from several threads,
 // the library's included, and never throw.
 class Report {
  public:
-  explicit Report(bool json) : json_(json) {}
+  Report(bool json, bool processes, std::FILE* out)
+      : json_(json), processes_(processes), out_(out) {}
 
   // Prints the answer for `path` and frees `record`; a null record is a problem.
   void Answer(const std::string& path, ScanResultRecord* record) noexcept;
@@ -33,6 +36,8 @@ class Report {
   void PrintAnswer(const std::string& path, const ScanResultRecord& record);
 
   const bool json_;
+  const bool processes_;
+  std::FILE* const out_;
   std::mutex mutex_;
   ProgressLine progress_;
   unsigned long scanned_ = 0;

@@ -8,8 +8,13 @@
 namespace jzscan {
 
 void SyncScanner::Scan(const std::string& path) {
-  if (!memory_) {
+  if (kind_ == ItemKind::kPath) {
     report_.Answer(path, SyncScanFileA(path.c_str(), nullptr));
+    return;
+  }
+  if (kind_ == ItemKind::kProcess) {
+    IJzScanInfo request = ProcessRequest(path);
+    report_.Answer(path, SyncScanStream(&request));
     return;
   }
   std::vector<unsigned char> bytes;

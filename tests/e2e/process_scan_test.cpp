@@ -38,15 +38,6 @@ class ProcessScanTest : public e2e::PipelineTest {
   }
 };
 
-// A pid that no process has: a reaped child's.
-pid_t GonePid() {
-  TargetProcess gone;
-  if (!gone.Start({})) return 0;
-  const pid_t pid = gone.pid();
-  gone.Stop();
-  return pid;
-}
-
 TEST_F(ProcessScanTest, AMarkedTargetIsDetectedSyncAndAsyncWithItsPidAndModule) {
   const std::string mapped = root.WriteSample("mapped module.bin", e2e::kEicar);
   struct Case {
@@ -93,7 +84,9 @@ TEST_F(ProcessScanTest, ACleanTargetIsSafeWithItsPidOnly) {
 // A process that could not be looked at is never answered as safe.
 TEST_F(ProcessScanTest, PidsNoProcessHasAnswerFailed) {
   const std::vector<std::pair<const char*, uint64_t>> pids = {
-      {"gone", static_cast<uint64_t>(GonePid())}, {"zero", 0}, {"2^32+1", (1ull << 32) + 1}};
+      {"gone", static_cast<uint64_t>(procmem_test::GonePid())},
+      {"zero", 0},
+      {"2^32+1", (1ull << 32) + 1}};
   for (const auto& [name, pid] : pids) {
     for (const bool sync : {true, false}) {
       SCOPED_TRACE(std::string(name) + (sync ? " sync" : " async"));
