@@ -81,6 +81,18 @@ TEST_F(ProcessScanTest, ACleanTargetIsSafeWithItsPidOnly) {
   }
 }
 
+// The image name keeps bytes that are not UTF-8 on its way into the record.
+TEST_F(ProcessScanTest, AnImageNameThatIsNotUtf8SurvivesIntoTheRecord) {
+  const std::string program = root.path() + "target-\xff\xfe";
+  std::filesystem::copy_file(PROCMEM_TARGET_PATH, program,
+                             std::filesystem::copy_options::overwrite_existing);
+  TargetProcess target;
+  ASSERT_TRUE(target.Start({"--marker"}, program));
+  const ProcessAnswer answer = e2e::SyncScanProcess(lib, target.pid());
+  EXPECT_TRUE(answer.detected);
+  EXPECT_EQ(answer.path, std::filesystem::canonical(program).string());
+}
+
 // A process that could not be looked at is never answered as safe.
 TEST_F(ProcessScanTest, PidsNoProcessHasAnswerFailed) {
   const std::vector<std::pair<const char*, uint64_t>> pids = {
