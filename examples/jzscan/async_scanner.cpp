@@ -37,6 +37,9 @@ void AsyncScanner::Scan(const std::string& path) {
                  &AsyncScanner::Answered, sent);
   } else if (request_ == ItemRequest::kHandlePath) {
     ASyncHandleFileA(sent->path.c_str(), &AsyncScanner::Answered, sent);
+  } else if (request_ == ItemRequest::kScanProcess) {
+    IJzScanInfo request = ProcessRequest(sent->path);
+    ASyncScanStream(&request, &AsyncScanner::Answered, sent);
   } else {
     ASyncScanFileA(sent->path.c_str(), nullptr, &AsyncScanner::Answered, sent);
   }

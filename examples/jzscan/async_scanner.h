@@ -11,7 +11,8 @@
 
 namespace jzscan {
 
-// Queues ASyncScanFileA, ASyncScanMem or ASyncHandleFileA requests; Scan blocks while `limit`
+// Queues ASyncScanFileA, ASyncScanMem, ASyncHandleFileA or (for a process) ASyncScanStream
+// requests; Scan blocks while `limit`
 // requests are unanswered. The answers arrive on the library's threads (or, for a request the
 // library cannot queue, on the calling thread). The destructor waits for every answer,
 // so the engine is never released under a running request.

@@ -13,9 +13,10 @@ constexpr unsigned kDefaultInFlight = 16;
 constexpr char kUsage[] =
     "usage: jzscan [--config FILE] [--mem] [--async[=N]] [--json] [--handle] PATH...\n"
     "       jzscan [--config FILE] [--async[=N]] [--json] --handle-path PATH...\n"
+    "       jzscan [--config FILE] [--async[=N]] [--json] --pid PID...\n"
     "       jzscan --types PATH...\n";
 
-enum OptionId { kConfig = 1, kMemory, kAsync, kJson, kTypes, kHandle, kHandlePath };
+enum OptionId { kConfig = 1, kMemory, kAsync, kJson, kTypes, kHandle, kHandlePath, kPid };
 
 std::optional<Options> UsageError(const char* reason, const char* detail) {
   std::fprintf(stderr, "jzscan: %s%s\n%s", reason, detail, kUsage);
@@ -31,6 +32,15 @@ std::optional<unsigned> ParseCount(const char* text) {
   return value;
 }
 
+// A process id: positive decimal digits only, at most 2^31 - 1.
+bool IsProcessId(const std::string& text) {
+  unsigned long value = 0;
+  const char* end = text.data() + text.size();
+  auto [stop, error] = std::from_chars(text.data(), end, value);
+  return !text.empty() && text[0] != '+' && error == std::errc() && stop == end && value != 0 &&
+         value <= 0x7FFFFFFFul;
+}
+
 }  // namespace
 
 std::optional<Options> ParseCommandLine(int argc, char** argv) {
@@ -42,6 +52,7 @@ std::optional<Options> ParseCommandLine(int argc, char** argv) {
                                     {"types", no_argument, nullptr, kTypes},
                                     {"handle", no_argument, nullptr, kHandle},
                                     {"handle-path", no_argument, nullptr, kHandlePath},
+                                    {"pid", no_argument, nullptr, kPid},
                                     {nullptr, 0, nullptr, 0}};
   // clang-format on
   Options options;
@@ -75,6 +86,9 @@ std::optional<Options> ParseCommandLine(int argc, char** argv) {
       case kHandlePath:
         options.handle_path = true;
         break;
+      case kPid:
+        options.pids = true;
+        break;
       case ':':
         return UsageError("missing value of ", argv[optind - 1]);
       default: {
@@ -91,6 +105,12 @@ std::optional<Options> ParseCommandLine(int argc, char** argv) {
     return UsageError("--types takes no other option", "");
   if (options.handle_path && (options.memory || options.handle))
     return UsageError("--handle-path takes neither --mem nor --handle", "");
+  if (options.pids) {
+    if (options.memory || options.types || options.handle || options.handle_path)
+      return UsageError("--pid takes no --mem, --types or handling", "");
+    for (const std::string& pid : options.paths)
+      if (!IsProcessId(pid)) return UsageError("not a process id: ", pid.c_str());
+  }
   return options;
 }
 

@@ -10,14 +10,15 @@ namespace jzscan {
 
 // What the user asked for.
 struct Options {
-  std::string config;        // empty: the sample configuration of the SDK root
-  bool memory = false;       // scan each file's bytes as a memory buffer
-  unsigned in_flight = 0;    // asynchronous requests kept in flight; 0 scans synchronously
-  bool json = false;         // one JSON object per item instead of text lines
-  bool types = false;        // print each file's type id instead of scanning; no other option
-  bool handle = false;       // each detection is handed to handling
-  bool handle_path = false;  // files are handed to handling by path, unscanned
-  std::vector<std::string> paths;
+  std::string config;              // empty: the sample configuration of the SDK root
+  bool memory = false;             // scan each file's bytes as a memory buffer
+  unsigned in_flight = 0;          // asynchronous requests kept in flight; 0 scans synchronously
+  bool json = false;               // one JSON object per item instead of text lines
+  bool types = false;              // print each file's type id instead of scanning; no other option
+  bool handle = false;             // each detection is handed to handling
+  bool handle_path = false;        // files are handed to handling by path, unscanned
+  bool pids = false;               // the operands are process ids: scan those processes' memory
+  std::vector<std::string> paths;  // or, with pids, the process ids in decimal
 };
 
 // Parses the arguments; on an error prints the reason and the usage line to stderr and

@@ -2,6 +2,7 @@
 //
 //   jzscan [--config FILE] [--mem] [--async[=N]] [--json] [--handle] PATH...
 //   jzscan [--config FILE] [--async[=N]] [--json] --handle-path PATH...
+//   jzscan [--config FILE] [--async[=N]] [--json] --pid PID...
 //   jzscan --types PATH...
 //
 // --handle hands each detection's record to SyncHandle (ASyncHandle with --async);
@@ -54,15 +55,21 @@ int Run(const Options& options) {
   HandleSession handle_session;
   if (handling && !handle_session.Start(config)) return kExitError;
   const RecordHandler handler(options.in_flight != 0);
-  Report report(options.json, handling, options.handle ? &handler : nullptr);
-  const ItemRequest request = options.handle_path ? ItemRequest::kHandlePath
-                              : options.memory    ? ItemRequest::kScanMemory
-                                                  : ItemRequest::kScanPath;
+  Report report(options.json, options.pids, handling, options.handle ? &handler : nullptr);
+  const ItemRequest request = options.pids          ? ItemRequest::kScanProcess
+                              : options.handle_path ? ItemRequest::kHandlePath
+                              : options.memory      ? ItemRequest::kScanMemory
+                                                    : ItemRequest::kScanPath;
   std::unique_ptr<ItemScanner> scanner;
   if (options.in_flight == 0) {
     scanner = std::make_unique<SyncScanner>(report, request);
   } else {
     scanner = std::make_unique<AsyncScanner>(report, request, options.in_flight);
+  }
+  if (options.pids) {
+    for (const std::string& pid : options.paths) scanner->Scan(pid);
+    scanner->Finish();
+    return report.Finish();
   }
   WalkPaths(
       options.paths, [&](const std::string& path) { scanner->Scan(path); },

@@ -24,6 +24,15 @@ std::string TextLine(const std::string& path, const ScanResultRecord& record);
 std::string JsonLine(const std::string& path, const ScanResultRecord& record,
                      const std::string& extra = "");
 
+// For the process whose id is the text `pid`: "pid PID (IMAGE): OK", "pid PID (IMAGE):
+// NAME FOUND in MODULE" or "pid PID: ERROR status-text", with a newline; IMAGE is the
+// record's path, MODULE its "jz_p_mname".
+std::string ProcessTextLine(const std::string& pid, const ScanResultRecord& record);
+
+// JsonLine's object for the process image, with "pid" (a number) and "module" (null when
+// nothing was found) after "path".
+std::string ProcessJsonLine(const std::string& pid, const ScanResultRecord& record);
+
 }  // namespace jzscan
 
 #endif  // EXAMPLES_JZSCAN_RECORD_FORMAT_H_

@@ -26,7 +26,9 @@ void Report::Answer(const std::string& path, ScanResultRecord* record) noexcept 
 
 void Report::PrintAnswer(const std::string& path, ScanResultRecord& record) {
   std::string line;
-  if (json_) {
+  if (processes_) {
+    line = json_ ? ProcessJsonLine(path, record) : ProcessTextLine(path, record);
+  } else if (json_) {
     line = JsonLine(path, record, handling_ ? HandleJsonMembers(record) : "");
   } else {
     line = TextLine(path, record) + (handling_ ? HandleTextLines(path, record) : "");
@@ -62,8 +64,8 @@ int Report::Finish() {
   std::lock_guard<std::mutex> lock(mutex_);
   progress_.Clear();
   if (!json_)
-    std::fprintf(Output(), "files scanned: %lu, found: %lu, errors: %lu\n", scanned_, found_,
-                 errors_);
+    std::fprintf(Output(), "%s scanned: %lu, found: %lu, errors: %lu\n",
+                 processes_ ? "processes" : "files", scanned_, found_, errors_);
   if (std::fflush(Output()) != 0 || std::ferror(Output())) {
     std::fputs("jzscan: the output could not be written\n", stderr);
     return kExitError;

@@ -2,6 +2,7 @@
 #ifndef EXAMPLES_JZSCAN_REPORT_H_
 #define EXAMPLES_JZSCAN_REPORT_H_
 
+#include <cstdio>
 #include <mutex>
 #include <string>
 
@@ -22,10 +23,12 @@ enum ExitStatus { kExitClean = 0, kExitFound = 1, kExitError = 2 };
 // the library's included, and never throw.
 class Report {
  public:
+  // `processes`: the items are process ids and their answers are shown as processes.
   // `handling`: answers carry their handling statuses, shown after the answer. `handler`
   // (may be null) handles every detection before it is shown.
-  explicit Report(bool json, bool handling = false, const RecordHandler* handler = nullptr)
-      : json_(json), handling_(handling), handler_(handler) {}
+  explicit Report(bool json, bool processes = false, bool handling = false,
+                  const RecordHandler* handler = nullptr)
+      : json_(json), processes_(processes), handling_(handling), handler_(handler) {}
 
   // Prints the answer for `path` and frees `record`; a null record is a problem.
   void Answer(const std::string& path, ScanResultRecord* record) noexcept;
@@ -39,6 +42,7 @@ class Report {
   void PrintAnswer(const std::string& path, ScanResultRecord& record);
 
   const bool json_;
+  const bool processes_;
   const bool handling_;
   const RecordHandler* const handler_;
   std::mutex mutex_;

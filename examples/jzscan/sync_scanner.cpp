@@ -16,6 +16,11 @@ void SyncScanner::Scan(const std::string& path) {
     report_.Answer(path, SyncHandleFileA(path.c_str()));
     return;
   }
+  if (request_ == ItemRequest::kScanProcess) {
+    IJzScanInfo request = ProcessRequest(path);
+    report_.Answer(path, SyncScanStream(&request));
+    return;
+  }
   std::vector<unsigned char> bytes;
   std::string problem;
   if (!ReadFileBytes(path, bytes, problem)) {

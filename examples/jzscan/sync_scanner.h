@@ -8,7 +8,8 @@
 
 namespace jzscan {
 
-// One synchronous request at a time (SyncScanFileA, SyncScanMem or SyncHandleFileA).
+// One synchronous request at a time (SyncScanFileA, SyncScanMem, SyncHandleFileA or, for a
+// process, SyncScanStream).
 class SyncScanner : public ItemScanner {
  public:
   SyncScanner(Report& report, ItemRequest request) : report_(report), request_(request) {}

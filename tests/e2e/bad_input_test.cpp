@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -558,6 +559,20 @@ IJzScanInfo Record(uint32_t kind) {
   return request;
 }
 
+IJzScanInfo ProcessRecord(uint64_t pid) {
+  IJzScanInfo request = Record(JZ_SCAN_PROCESS);
+  request.target.pid = pid;
+  return request;
+}
+
+// The pid of a child that has ended and been reaped: no process has it now.
+pid_t GonePid() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  if (child > 0) waitpid(child, nullptr, 0);
+  return child;
+}
+
 void AddOtherRows(std::vector<Row>* rows) {
   using T = BadInputTest;
   const auto add = [rows](std::string name, std::function<void(T&)> check) {
@@ -586,6 +601,41 @@ void AddOtherRows(std::vector<Row>* rows) {
                    Status(JZ_STATUS_NOT_IMPLEMENTED));
     });
   }
+  // Process records: ids no process can have, or that no process has now, are answered
+  // failed before anything is read; the host's own pid is read (process_vm_readv, as the
+  // sample configuration chooses) and answered as a scan.
+  const std::vector<std::pair<std::string, std::function<uint64_t()>>> pids = {
+      {"pid 0", [] { return uint64_t{0}; }},
+      {"pid 2^32+1", [] { return (uint64_t{1} << 32) + 1; }},
+      {"a gone pid", [] { return static_cast<uint64_t>(GonePid()); }},
+  };
+  for (const auto& [name, pid_of] : pids) {
+    add("SyncScanStream / process record of " + name, [pid_of = pid_of](T& t) {
+      IJzScanInfo request = ProcessRecord(pid_of());
+      ExpectAnswer(e2e::ReadAnswer(t.lib.SyncScanStream(&request)), Status(JZ_STATUS_FAILED));
+    });
+    add("ASyncScanStream / process record of " + name, [pid_of = pid_of](T& t) {
+      IJzScanInfo request = ProcessRecord(pid_of());
+      ExpectAnswer(t.AwaitOne([&](AsyncRequests& r) {
+        t.lib.ASyncScanStream(&request, AsyncRequests::Deliver, r.User(0));
+      }),
+                   Status(JZ_STATUS_FAILED));
+    });
+  }
+  add("SyncScanStream / process record of the host's own pid", [](T& t) {
+    IJzScanInfo request = ProcessRecord(static_cast<uint64_t>(getpid()));
+    const Answer answer = e2e::ReadAnswer(t.lib.SyncScanStream(&request));
+    EXPECT_TRUE(answer.present);
+    EXPECT_EQ(answer.status, JZ_STATUS_SUCCESS);
+  });
+  add("ASyncScanStream / process record of the host's own pid", [](T& t) {
+    IJzScanInfo request = ProcessRecord(static_cast<uint64_t>(getpid()));
+    const Answer answer = t.AwaitOne([&](AsyncRequests& r) {
+      t.lib.ASyncScanStream(&request, AsyncRequests::Deliver, r.User(0));
+    });
+    EXPECT_TRUE(answer.present);
+    EXPECT_EQ(answer.status, JZ_STATUS_SUCCESS);
+  });
   // A length the buffer exports cannot carry is refused, not cut to its low 32 bits.
   add("SyncScanStream / buffer record of 4 GiB", [](T& t) {
     IJzScanInfo request = BufferRecord(e2e::kEicar.data(), (1ull << 32) + e2e::kEicar.size());

@@ -31,6 +31,7 @@
 #include "pool_blocks.h"
 #include "release_gate.h"
 #include "scan_entries.h"
+#include "target_process.h"
 #include "zip_sample.h"
 
 namespace {
@@ -57,6 +58,11 @@ struct Sample {
   std::string bytes;
   bool infected;
 };
+
+// One request in this many is a process request of the marked target.
+constexpr long kProcessEvery = 1000;
+
+bool IsProcessRequest(long index) { return index % kProcessEvery == kProcessEvery - 1; }
 
 // The asynchronous ways a request is made.
 enum class Way { kFileA, kFileW, kMem, kStreamPath, kStreamBuffer };
@@ -103,6 +109,7 @@ class ExactlyOnceStormTest : public e2e::PipelineTest {
     AddSample("storm-clean.txt", kCleanBytes, false);
     AddSample("storm-eicar.com", e2e::kEicar, true);
     AddSample("storm-archive.zip", zip, true);
+    ASSERT_TRUE(target_.Start({"--marker"}));
     root.WriteProfile();
     // A limit on requests in flight keeps the backlog, and the memory it takes, bounded
     // where the pipeline is slow, and puts host threads into the limiter's wait.
@@ -116,6 +123,13 @@ class ExactlyOnceStormTest : public e2e::PipelineTest {
 
   // Makes request `index` in the way and with the sample its index selects.
   void Request(long index) {
+    if (IsProcessRequest(index)) {
+      IJzScanInfo request{};
+      request.kind = JZ_SCAN_PROCESS;
+      request.target.pid = static_cast<uint64_t>(target_.pid());
+      lib.ASyncScanStream(&request, Answered, &tickets_[static_cast<size_t>(index)]);
+      return;
+    }
     const Sample& sample = samples_[static_cast<size_t>(index) % samples_.size()];
     const auto way = static_cast<Way>((index / static_cast<long>(samples_.size())) % kWays);
     void* user = &tickets_[static_cast<size_t>(index)];
@@ -233,6 +247,7 @@ class ExactlyOnceStormTest : public e2e::PipelineTest {
   }
 
   e2e::PoolBlocks pool_;
+  procmem_test::TargetProcess target_;
   std::vector<Sample> samples_;
   std::string config_;
   std::vector<Ticket> tickets_ = std::vector<Ticket>(kRequests);
@@ -283,7 +298,8 @@ TEST_F(ExactlyOnceStormTest, EveryRequestIsAnsweredOnceThroughStopsAndReleases) 
   long wrong = 0;
   for (long index = 0; index < kRequests; ++index) {
     const Ticket& ticket = tickets_[static_cast<size_t>(index)];
-    const bool infected = samples_[static_cast<size_t>(index) % samples_.size()].infected;
+    const bool infected =
+        IsProcessRequest(index) || samples_[static_cast<size_t>(index) % samples_.size()].infected;
     const int answers = ticket.answers;
     const long status = ticket.status;
     std::string outcome;
@@ -304,7 +320,9 @@ TEST_F(ExactlyOnceStormTest, EveryRequestIsAnsweredOnceThroughStopsAndReleases) 
     }
     ++outcomes[outcome];
     if (!sound && ++wrong <= 10) {
-      ADD_FAILURE() << "request " << index << " (sample " << index % samples_.size() << ", way "
+      ADD_FAILURE() << "request " << index
+                    << (IsProcessRequest(index) ? " (a process request)" : "") << " (sample "
+                    << index % samples_.size() << ", way "
                     << (index / static_cast<long>(samples_.size())) % kWays << "): " << outcome
                     << (ticket.detected ? ", detected" : "");
     }

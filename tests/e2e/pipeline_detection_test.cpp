@@ -105,7 +105,7 @@ TEST_F(PipelineDetectionTest, RequestsWithNothingToScanAreRefusedWithoutAnEngine
   std::filesystem::current_path(root.path());
   IJzScanInfo stream{JZ_SCAN_STREAM, 0, {nullptr}, 0};
   IJzScanInfo process{JZ_SCAN_PROCESS, 0, {nullptr}, 0};
-  process.target.pid = 1;
+  process.target.pid = 0;  // no process has it
   IJzScanInfo unknown{7, 0, {nullptr}, 0};
   IJzScanInfo null_buffer{JZ_SCAN_BUFFER, 0, {nullptr}, 10};
   struct Case {
@@ -136,8 +136,8 @@ TEST_F(PipelineDetectionTest, RequestsWithNothingToScanAreRefusedWithoutAnEngine
        JZ_STATUS_FAILED},
       {"stream record", [&](AsyncRequests& r) { sync(lib.SyncScanStream(&stream), r); },
        JZ_STATUS_NOT_IMPLEMENTED},
-      {"process record", [&](AsyncRequests& r) { sync(lib.SyncScanStream(&process), r); },
-       JZ_STATUS_NOT_IMPLEMENTED},
+      {"process record of pid 0", [&](AsyncRequests& r) { sync(lib.SyncScanStream(&process), r); },
+       JZ_STATUS_FAILED},
       {"record of no kind",
        [&](AsyncRequests& r) { lib.ASyncScanStream(&unknown, AsyncRequests::Deliver, r.User(0)); },
        JZ_STATUS_NOT_IMPLEMENTED},

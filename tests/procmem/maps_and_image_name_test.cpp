@@ -13,18 +13,10 @@
 
 namespace {
 
+using procmem_test::GonePid;
 using procmem_test::ScratchFiles;
 using procmem_test::TargetProcess;
 using testing_support::LogCapture;
-
-// A pid that names no process: one of a child already reaped.
-pid_t GonePid() {
-  TargetProcess target;
-  EXPECT_TRUE(target.Start({}));
-  const pid_t pid = target.pid();
-  target.Stop();
-  return pid;
-}
 
 struct MapsLineCase {
   const char* line;

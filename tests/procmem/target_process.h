@@ -136,6 +136,16 @@ class TargetProcess {
   std::map<std::string, std::pair<uint64_t, uint64_t>> reports_;
 };
 
+// A pid that no process has now: that of a target already ended and reaped; 0 when none
+// could be started.
+inline pid_t GonePid() {
+  TargetProcess gone;
+  if (!gone.Start({})) return 0;
+  const pid_t pid = gone.pid();
+  gone.Stop();
+  return pid;
+}
+
 // The bytes of /proc/PID/mem at `address`; shorter when the range cannot be read whole.
 inline std::string ReadProcMem(pid_t pid, uint64_t address, size_t size) {
   std::string bytes(size, '\0');

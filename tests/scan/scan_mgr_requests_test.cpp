@@ -76,7 +76,8 @@ TEST_F(ScanMgrRequests, SyncRequestsAnswerTheVerdictOrTheRefusal) {
   IJzScanInfo stream{JZ_SCAN_STREAM, 0, {nullptr}, 0};
   IJzScanInfo unknown{7, 0, {nullptr}, 0};
   IJzScanInfo process{JZ_SCAN_PROCESS, 0, {nullptr}, 0};
-  process.target.pid = 1;
+  // No process has id 0: refused before anything is read.
+  process.target.pid = 0;
   IJzScanInfo buffer{JZ_SCAN_BUFFER, 0, {nullptr}, 0};
   buffer.target.buffer = kEicar.data();
   buffer.length = kEicar.size();
@@ -92,7 +93,7 @@ TEST_F(ScanMgrRequests, SyncRequestsAnswerTheVerdictOrTheRefusal) {
       {[&] { return Manager()->SyncScanFile(""); }, 1, false, ""},
       {[&] { return Manager()->SyncScan(&stream); }, 3, false, "stream type"},
       {[&] { return Manager()->SyncScan(&unknown); }, 3, false, "scan info"},
-      {[&] { return Manager()->SyncScan(&process); }, 3, false, ""},
+      {[&] { return Manager()->SyncScan(&process); }, 1, false, ""},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     SyncAnswer answer = Take(cases[i].request());

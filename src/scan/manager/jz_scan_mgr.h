@@ -127,6 +127,10 @@ class CJzScanMgr final : public ISCanCallBack, public IControlObserver {
   int CreateFileScanTask(_nrx_smart_ptr_t<ITask>& task, const char* path, const ResultFunc& done);
   int CreateMemScanTask(_nrx_smart_ptr_t<ITask>& task, const void* data, uint32_t size,
                         const ResultFunc& done);
+  // The bound item and the process task of `pid`, entered in the completion table (without
+  // a limiter slot) when `done` is set: 1 for a pid no process can have or a task that
+  // cannot be made, 4 for an item or bundle that cannot be made.
+  int CreateProcessScanTask(_nrx_smart_ptr_t<ITask>& task, uint64_t pid, const ResultFunc& done);
   // The item, its content and its scan task for a path or a buffer copy, bound and, for an
   // asynchronous request, entered in the completion table.
   int BuildTask(_nrx_smart_ptr_t<ITask>& task, const std::wstring& path, int32_t type,
@@ -135,9 +139,13 @@ class CJzScanMgr final : public ISCanCallBack, public IControlObserver {
   bool BuildFileBasicInfo(const std::wstring& path, int32_t type, int32_t file_class,
                           IJZScanItem* item);
   void BindItem(IJZScanItem* item, bool synchronous);
-  // Runs a synchronous request's task (when `code` is 0) and builds its answer.
-  IJzResult* RunSync(int code, const _nrx_smart_ptr_t<ITask>& task, const char* path);
-  void ASyncScanProcess(ResultFunc done);
+  // Runs a synchronous request's task (when `code` is 0) and builds the answer from `item`,
+  // the task's item.
+  IJzResult* RunSync(int code, const _nrx_smart_ptr_t<ITask>& task, IJZScanItem* item,
+                     const char* path);
+  IJzResult* SyncScanProcess(uint64_t pid);
+  // On the process pool: no limiter slot, no task monitor.
+  void ASyncScanProcess(uint64_t pid, ResultFunc done);
   void SubmitTask(const _nrx_smart_ptr_t<ITask>& task, int kind, bool new_request);
   void QueueScanTask(const _nrx_smart_ptr_t<IJZScanItem>& item);
   void QueueNetScanTask(const _nrx_smart_ptr_t<IJZScanItem>& item);

@@ -12,12 +12,12 @@
 #include "base/logging/logger.h"
 #include "base/object/single_instance.h"
 #include "base/threads/answer_threads.h"
+#include "base/threads/local_thread_pool.h"
 #include "base/threads/post_result_task.h"
 #include "base/threads/task_limiter.h"
 #include "hullapi/hullapi_string.h"
 #include "jz_item_keys.h"
 #include "jz_scanner.h"
-#include "procmem/process_scan_status.h"
 #include "scan/items/file_content.h"
 #include "scan/items/scan_item.h"
 #include "scan/manager/control_state.h"
@@ -26,6 +26,7 @@
 #include "scan/profile/file_type_judge.h"
 #include "scan/results/scan_result_helper.h"
 #include "scan/tasks/net_scan_task.h"
+#include "scan/tasks/scan_process_task.h"
 #include "scan/tasks/scan_task.h"
 
 namespace {
@@ -35,6 +36,7 @@ constexpr int kPoolRunning = 1;
 constexpr char kMemPath[] = "mem";
 constexpr wchar_t kMemItemPath[] = L"Mem";
 constexpr wchar_t kItemName[] = L"diskfile";
+constexpr uint64_t kLargestPid = 0x7FFFFFFF;
 
 // A synchronous scan runs entirely on its caller's thread, so a stop reported for it is
 // noted here and turned into a status-5 answer once its task has run.
@@ -63,6 +65,11 @@ int ControlState() {
 }
 
 CJzScanItem* AsItem(IJZScanItem* item) { return static_cast<CJzScanItem*>(item); }
+
+// The item of a file or memory request's task; null without a task.
+IJZScanItem* ScanTaskItem(const _nrx_smart_ptr_t<ITask>& task) {
+  return task ? static_cast<CScanTask*>(task.Get())->GetItem().Get() : nullptr;
+}
 
 // Without the result helper only a stop can be answered, with a result from the heap.
 IJzResult* StoppedWithoutHelper(const std::string& path) {
@@ -160,6 +167,34 @@ int CJzScanMgr::BuildTask(_nrx_smart_ptr_t<ITask>& task, const std::wstring& pat
   return 0;
 }
 
+int CJzScanMgr::CreateProcessScanTask(_nrx_smart_ptr_t<ITask>& task, uint64_t pid,
+                                      const ResultFunc& done) {
+  // Process ids are positive 32-bit values: another would be read as some other process.
+  if (pid == 0 || pid > kLargestPid) return JZ_STATUS_FAILED;
+  _nrx_smart_ptr_t<ITaskInner> process_task;
+  if (NrxFailed(MakeObject<CScanProcessTask>(process_task, pid))) return JZ_STATUS_FAILED;
+  _nrx_smart_ptr_t<IJZScanItem> item;
+  CJzScanItem::CreateInstance(item.ReleaseAndGetAddressOf());
+  if (!item) return JZ_STATUS_OUT_OF_MEMORY;
+  _nrx_smart_ptr_t<IASBundle> basic;
+  CreateASBundle(basic.ReleaseAndGetAddressOf());
+  if (!basic || item->SetBasicInfo(basic.Get()) != NRX_S_OK) return JZ_STATUS_OUT_OF_MEMORY;
+  // The process task scans with its own engine and fills the item itself.
+  AsItem(item.Get())->SetScanCallBack(this);
+  AsItem(item.Get())->SetScanSyncMark(done ? 0 : kSyncMark);
+  static_cast<CScanProcessTask*>(process_task.Get())->SetItem(item);
+  try {
+    if (done) {
+      std::lock_guard<std::mutex> lock(completion_lock_);
+      completions_[item.Get()] = Completion{done, item, false};
+    }
+  } catch (const std::bad_alloc&) {
+    return JZ_STATUS_OUT_OF_MEMORY;
+  }
+  task = process_task;
+  return 0;
+}
+
 bool CJzScanMgr::BuildScanItem(const std::wstring& path, int32_t type, int32_t file_class,
                                IJZScanItem* item) {
   if (!BuildFileBasicInfo(path, type, file_class, item)) return false;
@@ -203,11 +238,11 @@ void CJzScanMgr::BindItem(IJZScanItem* item, bool synchronous) {
   if (synchronous) scan_item->SetScanSyncMark(kSyncMark);
 }
 
-IJzResult* CJzScanMgr::RunSync(int code, const _nrx_smart_ptr_t<ITask>& task, const char* path) {
+IJzResult* CJzScanMgr::RunSync(int code, const _nrx_smart_ptr_t<ITask>& task, IJZScanItem* item,
+                               const char* path) {
   if (code != 0) return SyncErrorResult(path, code);
   sync_scan_stopped = false;
   task->Run(nullptr);
-  IJZScanItem* item = static_cast<CScanTask*>(task.Get())->GetItem().Get();
   CScanResultHelper* results = Results();
   if (sync_scan_stopped || results == nullptr) {
     return StoppedItemResult(item, JZ_STATUS_USER_STOPPED);
@@ -218,13 +253,23 @@ IJzResult* CJzScanMgr::RunSync(int code, const _nrx_smart_ptr_t<ITask>& task, co
 IJzResult* CJzScanMgr::SyncScanFile(const char* path) {
   _nrx_smart_ptr_t<ITask> task;
   int code = CreateFileScanTask(task, path, nullptr);
-  return RunSync(code, task, path != nullptr ? path : "");
+  return RunSync(code, task, ScanTaskItem(task), path != nullptr ? path : "");
 }
 
 IJzResult* CJzScanMgr::SyncScanMem(const void* data, uint32_t size) {
   _nrx_smart_ptr_t<ITask> task;
   int code = CreateMemScanTask(task, data, size, nullptr);
-  return RunSync(code, task, kMemPath);
+  return RunSync(code, task, ScanTaskItem(task), kMemPath);
+}
+
+IJzResult* CJzScanMgr::SyncScanProcess(uint64_t pid) {
+  CLogStream<LOG_DEBUG>() << L"Sync Scan pid[" << static_cast<unsigned long long>(pid) << L"] \n";
+  _nrx_smart_ptr_t<ITask> task;
+  int code = CreateProcessScanTask(task, pid, nullptr);
+  IJZScanItem* item = task ? static_cast<CScanProcessTask*>(task.Get())->GetItem().Get() : nullptr;
+  IJzResult* result = RunSync(code, task, item, "");
+  if (code == 0) CLogStream<LOG_DEBUG>() << L"Sync Scan done\n";
+  return result;
 }
 
 IJzResult* CJzScanMgr::SyncScan(IJzScanInfo* request) {
@@ -235,7 +280,7 @@ IJzResult* CJzScanMgr::SyncScan(IJzScanInfo* request) {
     case JZ_SCAN_BUFFER:
       return SyncScanMem(request->target.buffer, static_cast<uint32_t>(request->length));
     case JZ_SCAN_PROCESS:
-      return SyncErrorResult("", procmem::kProcessScanStatus);
+      return SyncScanProcess(request->target.pid);
     case JZ_SCAN_STREAM:
       return SyncErrorResult("stream type", JZ_STATUS_NOT_IMPLEMENTED);
     default:
@@ -290,7 +335,7 @@ void CJzScanMgr::ASyncScan(IJzScanInfo* request, ResultFunc done) {
       ASyncScanMem(request->target.buffer, static_cast<uint32_t>(request->length), std::move(done));
       return;
     case JZ_SCAN_PROCESS:
-      ASyncScanProcess(std::move(done));
+      ASyncScanProcess(request->target.pid, std::move(done));
       return;
     case JZ_SCAN_STREAM:
       PostResult(ErrorResult("stream type", JZ_STATUS_NOT_IMPLEMENTED), std::move(done));
@@ -301,10 +346,21 @@ void CJzScanMgr::ASyncScan(IJzScanInfo* request, ResultFunc done) {
   }
 }
 
-void CJzScanMgr::ASyncScanProcess(ResultFunc done) {
-  int64_t code =
-      ControlState() == JZ_CONTROL_STOPPED ? JZ_STATUS_USER_STOPPED : procmem::kProcessScanStatus;
-  PostResult(ErrorResult("", code), std::move(done));
+void CJzScanMgr::ASyncScanProcess(uint64_t pid, ResultFunc done) {
+  if (ControlState() == JZ_CONTROL_STOPPED) {
+    PostResult(ErrorResult("", JZ_STATUS_USER_STOPPED), std::move(done));
+    return;
+  }
+  _nrx_smart_ptr_t<ITask> task;
+  int code = CreateProcessScanTask(task, pid, done);
+  if (code != 0) {
+    PostResult(ErrorResult("", code), std::move(done));
+    return;
+  }
+  // A refused post releases the task unrun here, and a pool that stops drops it unrun: the
+  // task then reports its item as stopped, and the request is answered with status 5.
+  std::shared_ptr<CLocalThreadPool> pool = process_pool_;
+  if (pool) pool->Post(task);
 }
 
 // A task that is not submitted is released unrun here, and a task released unrun reports

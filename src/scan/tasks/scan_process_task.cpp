@@ -1,0 +1,198 @@
+#include "scan/tasks/scan_process_task.h"
+
+#include "base/bags/bundle_accessors.h"
+#include "base/bags/common_bundle.h"
+#include "base/config/conf_helper.h"
+#include "base/logging/logger.h"
+#include "base/object/single_instance.h"
+#include "hullapi/hullapi_string.h"
+#include "jz_item_keys.h"
+#include "procmem/process_image_name.h"
+#include "procmem/process_parse.h"
+#include "scan/items/file_content.h"
+#include "scan/items/scan_failure_mark.h"
+#include "scan/items/scan_item.h"
+#include "scan/manager/jz_scan_mgr.h"
+#include "scan/profile/scanner_holder.h"
+
+namespace {
+
+constexpr int32_t kLocalEngineId = 2;
+
+// Texts from the target (paths of its mappings, its image) as wide text that keeps bytes
+// which are not UTF-8.
+std::wstring WideOf(const char* text) { return Utf8PathToWide(text != nullptr ? text : ""); }
+
+bool UseProcessVmReadv() {
+  CJzConfHelper* conf = Base::single_instance<CJzConfHelper>::instance();
+  return conf != nullptr && conf->IsUseProcessVmReadv();
+}
+
+// A process scan ignores control state 2; only a shut-down ends its wait for an engine.
+bool IsShuttingDown() {
+  CJzScanMgr* manager = Base::single_instance<CJzScanMgr>::instance();
+  return manager == nullptr || manager->IsShuttingDown();
+}
+
+void ReleaseStreams(ProcessStreamList& streams) {
+  for (auto& entry : streams) {
+    if (entry.first != nullptr) entry.first->Release();
+    entry.first = nullptr;
+  }
+}
+
+}  // namespace
+
+CScanProcessTask::~CScanProcessTask() {
+  // A task dropped unrun still owes its item an answer.
+  if (!ran_ && item_) {
+    ISCanCallBack* callback = static_cast<CJzScanItem*>(item_.Get())->GetScanCallBack();
+    if (callback != nullptr) callback->OnScanStep(true, item_, kStepStopped, true);
+  }
+  item_ = nullptr;
+}
+
+int CScanProcessTask::Run(IThreadPool*) {
+  ran_ = true;
+  CLogStream<LOG_DEBUG>() << L"begin parse [" << static_cast<unsigned long long>(pid_) << L"]\n";
+  const ProcessParseOptions& options = SharedProcessParseOptions(&UseProcessVmReadv);
+  SetProcessBasicInfo(item_.Get(), GetProcessImageName(pid_), pid_);
+
+  ProcessStreamList streams;
+  if (!ParseProcessStreams(options, pid_, streams)) {
+    CLogStream<LOG_ERROR>() << L"pid[" << static_cast<unsigned long long>(pid_)
+                            << L"]parse failed!\n";
+    // A process that could not be looked at is not answered as safe.
+    MarkScanFailed(item_.Get());
+    NotifyStep(kStepScanHere, true);
+    return 0;
+  }
+
+  _nrx_smart_ptr_t<IJZScanItem> sub_item;
+  CJzScanItem::CreateInstance(sub_item.ReleaseAndGetAddressOf());
+  bool detected = false;
+  bool any_scanned = false;
+  bool stopped = false;
+  if (sub_item) {
+    for (auto& entry : streams) {
+      if (detected || stopped) break;
+      if (!BuildStreamItem(sub_item.Get(), entry.first, entry.second)) continue;
+      const StreamScan scan = ScanWithLocalEngine(sub_item.Get());
+      stopped = scan == StreamScan::kStopped;
+      if (scan != StreamScan::kScanned) continue;
+      any_scanned = true;
+      detected = IsItemDetected(sub_item.Get());
+    }
+  }
+  // The detecting stream is still held by the sub-item's content until here.
+  if (detected) CopyDetection(item_.Get(), sub_item.Get());
+  if (!any_scanned) MarkScanFailed(item_.Get());
+  ReleaseSubItemStream(sub_item.Get());
+  ReleaseStreams(streams);
+  // A scan a shut-down cut short is answered as stopped, not as what it found so far.
+  NotifyStep(stopped && !detected ? kStepStopped : kStepScanHere, true);
+  return 0;
+}
+
+void CScanProcessTask::NotifyStep(int mode, bool last) {
+  callback_ = item_ ? static_cast<CJzScanItem*>(item_.Get())->GetScanCallBack() : nullptr;
+  if (callback_ != nullptr) callback_->OnScanStep(true, item_, mode, last);
+}
+
+void CScanProcessTask::SetProcessBasicInfo(IJZScanItem* item,
+                                           const std::optional<std::string>& name, uint64_t pid) {
+  if (item == nullptr) return;
+  _nrx_smart_ptr_t<IASBundle> basic;
+  item->GetBasicInfo(basic.ReleaseAndGetAddressOf());
+  if (!basic) return;
+  if (name) {
+    const std::wstring wide_name = WideOf(name->c_str());
+    basic->SetWString(item_keys::kFilePath, wide_name.c_str());
+    basic->SetWString(item_keys::kFileName, wide_name.c_str());
+  }
+  basic->SetInt64(item_keys::kSdkBasicPid, static_cast<int64_t>(pid));
+  basic->SetInt32(item_keys::kSdkIsProcessStream, 1);
+}
+
+bool CScanProcessTask::BuildStreamItem(IJZScanItem* sub_item, ITStream* stream, bool file_backed) {
+  if (stream == nullptr) return false;
+  const std::wstring path = WideOf(stream->GetPath());
+  _nrx_smart_ptr_t<IJzFileContent> content;
+  sub_item->GetContent(content.ReleaseAndGetAddressOf());
+  if (!content) {
+    MakeObject<CJzFileContent>(content);
+    if (!content) {
+      CLogStream<LOG_ERROR>() << L"Create FileContent Instance Failed\n";
+      return false;
+    }
+    sub_item->SetContent(content.Get());
+  }
+  static_cast<CJzFileContent*>(content.Get())->SetStream(stream);
+
+  _nrx_smart_ptr_t<IASBundle> basic;
+  sub_item->GetBasicInfo(basic.ReleaseAndGetAddressOf());
+  if (!basic) {
+    CreateASBundle(basic.ReleaseAndGetAddressOf());
+    if (!basic) {
+      CLogStream<LOG_ERROR>() << L"Create Bundle Failed\n";
+      return false;
+    }
+    basic->SetInt32(item_keys::kScanProcessMem, 1);
+    sub_item->SetBasicInfo(basic.Get());
+    // The item keeps its own copy: name the stream in that one from here on.
+    sub_item->GetBasicInfo(basic.ReleaseAndGetAddressOf());
+    if (!basic) return false;
+  }
+  CLogStream<LOG_DEBUG>() << L"build modulename[" << path << L"],size["
+                          << static_cast<unsigned long long>(stream->GetSize()) << L"]\n";
+  basic->SetWString(item_keys::kFilePath, path.c_str());
+  basic->SetInt32(item_keys::kProcessMemModule, file_backed ? 1 : 0);
+  return true;
+}
+
+CScanProcessTask::StreamScan CScanProcessTask::ScanWithLocalEngine(IJZScanItem* sub_item) {
+  CJzScanMgr* manager = Base::single_instance<CJzScanMgr>::instance();
+  IJzScanner* engine = manager != nullptr ? manager->FindEngine(kLocalEngineId) : nullptr;
+  CScannerHolder holder;
+  switch (AcquireScanner(engine, kLocalEngineId, holder, &IsShuttingDown)) {
+    case AcquireResult::kLent:
+      break;
+    case AcquireResult::kStopped:
+      return StreamScan::kStopped;
+    default:
+      return StreamScan::kNotScanned;
+  }
+  IJZScanItem* items[] = {sub_item};
+  return holder.Scan(items, 1) >= 0 ? StreamScan::kScanned : StreamScan::kNotScanned;
+}
+
+bool CScanProcessTask::IsItemDetected(IJZScanItem* item) {
+  _nrx_smart_ptr_t<IASBundle> merged;
+  item->GetScanResult(merged.ReleaseAndGetAddressOf());
+  return merged && GetBundleInt32(merged.Get(), item_keys::kRiskOrder, 0) != 0;
+}
+
+void CScanProcessTask::CopyDetection(IJZScanItem* item, IJZScanItem* sub_item) {
+  _nrx_smart_ptr_t<IASBundle> merged;
+  sub_item->GetScanResult(merged.ReleaseAndGetAddressOf());
+  if (!merged || item->SetScanResult(merged.Get()) != NRX_S_OK) {
+    // A detection that cannot be carried over must not leave the process answered as safe.
+    MarkScanFailed(item);
+    return;
+  }
+  _nrx_smart_ptr_t<IJzFileContent> content;
+  sub_item->GetContent(content.ReleaseAndGetAddressOf());
+  _nrx_smart_ptr_t<IASBundle> basic;
+  item->GetBasicInfo(basic.ReleaseAndGetAddressOf());
+  ITStream* stream = nullptr;  // one reference, released here
+  if (!content || content->GetStream(&stream) != NRX_S_OK || stream == nullptr) return;
+  if (basic) basic->SetWString(item_keys::kSdkBasicModuleName, WideOf(stream->GetPath()).c_str());
+  stream->Release();
+}
+
+void CScanProcessTask::ReleaseSubItemStream(IJZScanItem* sub_item) {
+  if (sub_item == nullptr) return;
+  _nrx_smart_ptr_t<IJzFileContent> content;
+  sub_item->GetContent(content.ReleaseAndGetAddressOf());
+  if (content) content->ResetStream(nullptr);
+}
