@@ -3,7 +3,9 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <new>
 
+#include "api/front_object_factory.h"
 #include "api/result/jz_result_impl.h"
 #include "base/loader/bring_up.h"
 #include "base/object/single_instance.h"
@@ -169,3 +171,5 @@ void CJzHandleImpl::InitFailed(const std::string& path, const ResultFunc& callba
   // The thread's own copy of the path: the caller may free its text at once.
   RunOnAnswerThread([path, callback] { callback(InitFailedResult(path)); });
 }
+
+IJzHandleEx* NewHandleObject() { return new (std::nothrow) CJzHandleImpl(); }

@@ -6,7 +6,6 @@
 #include <mutex>
 #include <string>
 
-#include "api/jz_handle.h"
 #include "jzsdk/jzsdk.h"
 
 class CJzHandleTaskMgr;
