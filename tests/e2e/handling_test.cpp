@@ -1,0 +1,217 @@
+// Handling through libjzsdk.so as a host drives it: each fixture is handled synchronously
+// and asynchronously, by the record of its scan and by its path, and the file left behind
+// is checked: a detected file deleted, a repairable one cut clean with its other bytes
+// kept, a ZIP rewritten without what it had infected, a clean file left alone, and with
+// "sdk_only_repair" 1 nothing deleted. Every file is a scratch copy in the test's root.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "pipeline_root.h"
+#include "zip_sample.h"
+
+namespace {
+
+const std::string kRepairable = "JZSDK-TEST-REPAIRABLE";
+const std::string kCleanText = "nothing to see here\n";
+// A file whose only detection is a pattern handling may cut out.
+const std::string kCutFile = "before-" + kRepairable + "-after\n";
+
+enum class Form { kByResult, kByPath };
+enum class Timing { kSync, kAsync };
+
+// What one handling answered: the record's statuses, member statuses in order.
+struct Handled {
+  bool present = false;
+  bool detected = false;
+  long handle_status = -1;
+  std::vector<long> member_status;
+};
+
+Handled Read(ScanResultRecord* record) {
+  Handled handled;
+  if (record == nullptr) return handled;
+  handled.present = true;
+  handled.detected = record->detected != 0;
+  handled.handle_status = record->handleStatus;
+  SubResultRecord** members = ScanResultRecordSubResults(record);
+  for (uint32_t i = 0; i < record->subCount; ++i)
+    handled.member_status.push_back(members[i] != nullptr ? members[i]->status : -1);
+  record->Free(record);
+  return handled;
+}
+
+void DeliverHandled(ScanResultRecord* record, void* user) {
+  static_cast<std::promise<Handled>*>(user)->set_value(Read(record));
+}
+
+struct Fixture {
+  const char* name;
+  std::function<std::string(e2e::PipelineRoot&)> bytes;  // the file's contents
+  std::map<std::string, std::string> overrides;
+  long by_result;  // handle status by result
+  long by_path;    // handle status by path
+  std::vector<long> members_by_result;
+  // Checks what is left at `path`; `original` the bytes before handling.
+  void (*left)(const std::string& path, const std::string& original);
+};
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+void Gone(const std::string& path, const std::string&) { EXPECT_FALSE(Exists(path)); }
+void Untouched(const std::string& path, const std::string& original) {
+  EXPECT_EQ(e2e::ReadWholeFile(path), original);
+}
+void CutClean(const std::string& path, const std::string&) {
+  EXPECT_EQ(e2e::ReadWholeFile(path), "before--after\n");
+}
+
+std::string ThreeMemberZip(e2e::PipelineRoot& root) {
+  return e2e::ZipOf(
+      root.path(), {{"cut.txt", kCutFile}, {"eicar.com", e2e::kEicar}, {"readme.txt", kCleanText}});
+}
+
+const std::vector<Fixture>& Fixtures() {
+  static const std::vector<Fixture> fixtures = {
+      {"detected file", [](e2e::PipelineRoot&) { return e2e::kEicar; }, {}, 0x501, 0x501, {}, Gone},
+      {"repairable file",
+       [](e2e::PipelineRoot&) { return kCutFile; },
+       {},
+       0x501,
+       0x501,
+       {},
+       CutClean},
+      {"clean file",
+       [](e2e::PipelineRoot&) { return kCleanText; },
+       {},
+       0x503,
+       0x501,
+       {},
+       Untouched},
+      {"ZIP of a repairable, an unrepairable and a clean member",
+       ThreeMemberZip,
+       {{"package_found_virus_continue", "1"}},
+       0x501,
+       0x501,
+       {0x601, 0x601},
+       [](const std::string& path, const std::string&) {
+         ASSERT_TRUE(Exists(path));
+         const std::string rewritten = e2e::ReadWholeFile(path);
+         EXPECT_EQ(rewritten.find(e2e::kEicar), std::string::npos);
+         EXPECT_EQ(rewritten.find(kRepairable), std::string::npos);
+       }},
+      {"ZIP of one unrepairable member",
+       [](e2e::PipelineRoot& root) {
+         return e2e::ZipOf(root.path(), {{"eicar.com", e2e::kEicar}});
+       },
+       {},
+       0x501,
+       0x501,
+       {},
+       Gone},
+      {"detected file with only repair",
+       [](e2e::PipelineRoot&) { return e2e::kEicar; },
+       {{"sdk_only_repair", "1"}},
+       0x502,
+       0x502,
+       {},
+       Untouched},
+  };
+  return fixtures;
+}
+
+struct Case {
+  const Fixture* fixture;
+  Form form;
+  Timing timing;
+};
+void PrintTo(const Case& c, std::ostream* out) { *out << c.fixture->name; }
+
+class HandlingTest : public e2e::PipelineTest, public ::testing::WithParamInterface<Case> {
+ protected:
+  void TearDown() override {
+    lib.Release(&e2e::kHandleId);  // before the engine whose local engine it borrows
+    PipelineTest::TearDown();
+  }
+
+  // The engine with `overrides`, then the handling object.
+  void StartBoth(const std::map<std::string, std::string>& overrides) {
+    Start(overrides);
+    ASSERT_EQ(lib.GetInstance(&e2e::kHandleId), 0);
+    ASSERT_EQ(lib.Init(&e2e::kHandleId, nullptr), 0);
+  }
+
+  Handled Handle(const std::string& path, Form form, Timing timing) {
+    std::promise<Handled> answer;
+    if (form == Form::kByPath) {
+      if (timing == Timing::kSync) return Read(lib.SyncHandleFileA(path.c_str()));
+      lib.ASyncHandleFileA(path.c_str(), DeliverHandled, &answer);
+      return answer.get_future().get();
+    }
+    ScanResultRecord* record = lib.SyncScanFileA(path.c_str(), nullptr);
+    if (record == nullptr) return {};
+    if (timing == Timing::kSync) {
+      lib.SyncHandle(record);
+      return Read(record);
+    }
+    lib.ASyncHandle(record, DeliverHandled, &answer);
+    return answer.get_future().get();
+  }
+};
+
+TEST_P(HandlingTest, TheFileLeftBehindIsWhatTheStatusSays) {
+  const Case& c = GetParam();
+  const Fixture& fixture = *c.fixture;
+  StartBoth(fixture.overrides);
+  const std::string original = fixture.bytes(root);
+  ASSERT_FALSE(original.empty());
+  std::filesystem::remove(root.path() + "handled");
+  const std::string path = root.WriteSample("handled", original);
+
+  const Handled handled = Handle(path, c.form, c.timing);
+  ASSERT_TRUE(handled.present);
+  EXPECT_EQ(handled.handle_status, c.form == Form::kByResult ? fixture.by_result : fixture.by_path);
+  if (c.form == Form::kByResult) {
+    EXPECT_EQ(handled.member_status, fixture.members_by_result);
+  }
+  fixture.left(path, original);
+  // What is left scans clean, unless handling was not allowed to change it.
+  if (Exists(path) && fixture.left != Untouched) {
+    ScanResultRecord* rescan = lib.SyncScanFileA(path.c_str(), nullptr);
+    ASSERT_NE(rescan, nullptr);
+    EXPECT_EQ(rescan->detected, 0);
+    rescan->Free(rescan);
+  }
+}
+
+std::vector<Case> AllCases() {
+  std::vector<Case> cases;
+  for (const Fixture& fixture : Fixtures())
+    for (const Form form : {Form::kByResult, Form::kByPath})
+      for (const Timing timing : {Timing::kSync, Timing::kAsync})
+        cases.push_back({&fixture, form, timing});
+  return cases;
+}
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+  std::string name = std::string(info.param.fixture->name) +
+                     (info.param.form == Form::kByResult ? " by result" : " by path") +
+                     (info.param.timing == Timing::kSync ? " sync" : " async");
+  for (char& ch : name)
+    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, HandlingTest, ::testing::ValuesIn(AllCases()), CaseName);
+
+}  // namespace
