@@ -9,16 +9,9 @@
 #include <iterator>
 #include <string>
 
+#include "host_check.h"
+
 namespace {
-
-int failures = 0;
-
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "installed handling host: %s\n", what);
-    ++failures;
-  }
-}
 
 std::string ReadAll(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
