@@ -28,8 +28,9 @@ struct RunOutcome {
   std::string errors;  // what the child wrote to stderr
 };
 
+// `to_handle`: a file the host also asks to have handled, each time it scans; empty: none.
 RunOutcome RunHost(const std::string& root, const std::string& config,
-                   const std::string& errors_file) {
+                   const std::string& errors_file, const std::string& to_handle = "") {
   RunOutcome outcome;
   const std::string requests = std::to_string(kRequestsPerRun);
   pid_t child = fork();
@@ -37,7 +38,7 @@ RunOutcome RunHost(const std::string& root, const std::string& config,
     int errors = open(errors_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (errors >= 0) dup2(errors, STDERR_FILENO);
     execl(EXIT_IN_FLIGHT_HOST, EXIT_IN_FLIGHT_HOST, root.c_str(), config.c_str(), requests.c_str(),
-          static_cast<char*>(nullptr));
+          to_handle.empty() ? nullptr : to_handle.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   if (child < 0) return outcome;
@@ -56,13 +57,13 @@ RunOutcome RunHost(const std::string& root, const std::string& config,
   return outcome;
 }
 
-TEST(HostExitingWithRequestsInFlight, EveryRunEndsWithStatus0AndNoSanitizerReport) {
+void ExpectCleanExits(const std::string& to_handle) {
   e2e::PipelineRoot& root = e2e::PipelineRoot::Get();
   root.WriteProfile();
   const std::string config = root.WriteConfig("exit.ini");
   const std::string errors_file = root.path() + "host_errors.txt";
   for (int run = 1; run <= kRuns; ++run) {
-    RunOutcome outcome = RunHost(root.path(), config, errors_file);
+    RunOutcome outcome = RunHost(root.path(), config, errors_file, to_handle);
     EXPECT_FALSE(outcome.hung) << "run " << run;
     EXPECT_TRUE(WIFEXITED(outcome.wait_status))
         << "run " << run << " ended by signal "
@@ -73,8 +74,17 @@ TEST(HostExitingWithRequestsInFlight, EveryRunEndsWithStatus0AndNoSanitizerRepor
     }
     EXPECT_EQ(outcome.errors.find("Sanitizer"), std::string::npos) << outcome.errors;
     EXPECT_EQ(outcome.errors.find("runtime error"), std::string::npos) << outcome.errors;
-    if (HasFailure()) break;  // one failing run says enough
+    if (::testing::Test::HasFailure()) break;  // one failing run says enough
   }
+}
+
+TEST(HostExitingWithRequestsInFlight, EveryRunEndsWithStatus0AndNoSanitizerReport) {
+  ExpectCleanExits("");
+}
+
+// The handling pools too: a clean file, so that every request leaves it as it is.
+TEST(HostExitingWithRequestsInFlight, HandlingRequestsInFlightEndWithStatus0Too) {
+  ExpectCleanExits(e2e::PipelineRoot::Get().WriteSample("exit-clean.txt", "nothing here\n"));
 }
 
 }  // namespace
