@@ -84,8 +84,7 @@ void CJzHandleImpl::Release() {
 void CJzHandleImpl::Uninit() noexcept {
   try {
     std::lock_guard<std::mutex> lock(mutex_);
-    const bool was_initialised = initialised_;
-    initialised_ = false;
+    const bool was_initialised = initialised_.exchange(false);
     if (was_initialised && task_mgr_ != nullptr) {
       std::lock_guard<std::mutex> users_lock(users_mutex);
       if (--task_mgr_users == 0) task_mgr_->Uninit();
