@@ -7,15 +7,20 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <map>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pipeline_root.h"
+#include "scan_entries.h"
 #include "zip_sample.h"
 
 namespace {
@@ -213,5 +218,121 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, HandlingTest, ::testing::ValuesIn(AllCases()), CaseName);
+
+// ---- The handling object's own answers, on private objects from CreateInstance ----
+
+// What an object-level callback was given, and on which thread.
+struct ObjectAnswer {
+  IJzResult* result = nullptr;
+  std::thread::id thread;
+  long status = -1;
+  std::string path;
+};
+struct ObjectAnswers {
+  std::promise<ObjectAnswer> first;
+  std::atomic<int> count{0};
+  bool release = false;  // the result is new and belongs to the callback
+};
+void KeepAnswer(IJzResult* result, void* user) {
+  auto* answers = static_cast<ObjectAnswers*>(user);
+  ObjectAnswer answer{result, std::this_thread::get_id(), -1, ""};
+  if (result != nullptr) {
+    answer.status = result->GetErrorCode();
+    answer.path = result->GetFilePath();
+    if (answers->release) result->Release();
+  }
+  if (answers->count.fetch_add(1) == 0) answers->first.set_value(answer);
+}
+
+class HandlingObjectTest : public e2e::PipelineTest {
+ protected:
+  void TearDown() override {
+    for (IJzHandleEx* object : objects_) object->Release();
+    lib.Release(&e2e::kHandleId);
+    PipelineTest::TearDown();
+  }
+  // A private handling object, not initialised; released at the end unless taken back.
+  IJzHandleEx* NewObject() {
+    void* out = nullptr;
+    EXPECT_EQ(lib.CreateInstance(&e2e::kHandleExId, &out), 0);
+    objects_.push_back(static_cast<IJzHandleEx*>(out));
+    return objects_.back();
+  }
+  void ReleaseObject(IJzHandleEx* object) {
+    objects_.erase(std::find(objects_.begin(), objects_.end(), object));
+    object->Release();
+  }
+  std::vector<IJzHandleEx*> objects_;
+};
+
+TEST_F(HandlingObjectTest, BeforeInitRequestsAreAnsweredWithStatus2AndTouchNothing) {
+  Start();
+  const std::string path = root.WriteSample("before-init.com", e2e::kEicar);
+  ScanResultRecord* record = lib.SyncScanFileA(path.c_str(), nullptr);
+  ASSERT_NE(record, nullptr);
+  auto* result = static_cast<IJzResult*>(record->result);
+  const long status_before = result->GetHandleStatus();
+  IJzHandleEx* object = NewObject();
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(object->SyncHandle(result), JZ_STATUS_INIT_FAILURE);
+  EXPECT_EQ(result->GetHandleStatus(), status_before);
+
+  ObjectAnswers very;  // the very result, once, from another thread
+  object->ASyncHandle(result, KeepAnswer, &very);
+  const ObjectAnswer answer = very.first.get_future().get();
+  EXPECT_EQ(answer.result, result);
+  EXPECT_NE(answer.thread, std::this_thread::get_id());
+  EXPECT_EQ(result->GetHandleStatus(), status_before);
+
+  ObjectAnswers wide;  // a status-2 result of the path's UTF-8 form
+  wide.release = true;
+  {
+    std::wstring text = e2e::Wide(root.path()) + L"caf\u00e9.com";
+    object->ASyncHandleFileW(text.c_str(), KeepAnswer, &wide);
+    text.assign(text.size(), L'x');  // the caller's text is gone at once
+  }
+  const ObjectAnswer by_path = wide.first.get_future().get();
+  EXPECT_EQ(by_path.status, JZ_STATUS_INIT_FAILURE);
+  EXPECT_EQ(by_path.path, root.path() + "caf\xC3\xA9.com");
+  EXPECT_TRUE(std::filesystem::exists(path)) << "nothing was handled";
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // room for a second answer
+  EXPECT_EQ(very.count.load(), 1);
+  EXPECT_EQ(wide.count.load(), 1);
+  record->Free(record);
+}
+
+TEST_F(HandlingObjectTest, ANewObjectAfterAReleaseInitialisesWhileTheEngineStaysUp) {
+  Start();
+  IJzHandleEx* first = NewObject();
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(first->Init(), 0);
+  ReleaseObject(first);
+  IJzHandleEx* second = NewObject();
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(second->Init(), 0);
+  // Beside it, the process-wide one; releasing the private one leaves it working.
+  ASSERT_EQ(lib.GetInstance(&e2e::kHandleId), 0);
+  ASSERT_EQ(lib.Init(&e2e::kHandleId, nullptr), 0);
+  ReleaseObject(second);
+  const std::string path = root.WriteSample("after-release.txt", kCutFile);
+  ScanResultRecord* handled = lib.SyncHandleFileA(path.c_str());
+  ASSERT_NE(handled, nullptr);
+  EXPECT_EQ(handled->handleStatus, JZ_STATUS_HANDLE_SUCCESS);
+  handled->Free(handled);
+  EXPECT_EQ(e2e::ReadWholeFile(path), "before--after\n");
+}
+
+// Handling never brings up the scan manager: without an initialised engine it fails.
+TEST_F(HandlingObjectTest, WithoutTheEngineHandlingFailsAndTouchesNothing) {
+  IJzHandleEx* object = NewObject();
+  ASSERT_NE(object, nullptr);
+  ASSERT_EQ(object->Init(), 0);
+  const std::string path = root.WriteSample("no-engine.com", e2e::kEicar);
+  IJzResult* result = object->SyncHandleFile(path.c_str());
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(result->GetHandleStatus(), JZ_STATUS_HANDLE_FAILED);
+  result->Release();
+  EXPECT_EQ(e2e::ReadWholeFile(path), e2e::kEicar);
+}
 
 }  // namespace
