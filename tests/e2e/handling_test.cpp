@@ -47,9 +47,15 @@ Handled Read(ScanResultRecord* record) {
   handled.present = true;
   handled.detected = record->detected != 0;
   handled.handle_status = record->handleStatus;
+  // The record's statuses are those of the result it carries, refreshed by handling.
+  EXPECT_EQ(record->handleStatus, static_cast<IJzResult*>(record->result)->GetHandleStatus());
   SubResultRecord** members = ScanResultRecordSubResults(record);
-  for (uint32_t i = 0; i < record->subCount; ++i)
+  for (uint32_t i = 0; i < record->subCount; ++i) {
     handled.member_status.push_back(members[i] != nullptr ? members[i]->status : -1);
+    if (members[i] != nullptr) {
+      EXPECT_EQ(members[i]->status, static_cast<IJzSubResult*>(members[i]->subResult)->GetStatus());
+    }
+  }
   record->Free(record);
   return handled;
 }
@@ -320,6 +326,21 @@ TEST_F(HandlingObjectTest, ANewObjectAfterAReleaseInitialisesWhileTheEngineStays
   EXPECT_EQ(handled->handleStatus, JZ_STATUS_HANDLE_SUCCESS);
   handled->Free(handled);
   EXPECT_EQ(e2e::ReadWholeFile(path), "before--after\n");
+}
+
+// A path handling's record of a detection has no scan item to handle: handling it again
+// answers 1284 and leaves it as it was.
+TEST_F(HandlingObjectTest, APathHandlingsRecordHandledAgainAnswers1284) {
+  Start();
+  ASSERT_EQ(lib.GetInstance(&e2e::kHandleId), 0);
+  ASSERT_EQ(lib.Init(&e2e::kHandleId, nullptr), 0);
+  const std::string path = root.WriteSample("handled-twice.com", e2e::kEicar);
+  ScanResultRecord* record = lib.SyncHandleFileA(path.c_str());
+  ASSERT_NE(record, nullptr);
+  const long before = record->handleStatus;
+  EXPECT_EQ(lib.SyncHandle(record), JZ_STATUS_NO_SCAN_RESULT);
+  EXPECT_EQ(record->handleStatus, before);
+  record->Free(record);
 }
 
 // Handling never brings up the scan manager: without an initialised engine it fails.
