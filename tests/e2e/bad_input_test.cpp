@@ -396,7 +396,7 @@ void CheckPath(BadInputTest& t, const PathInput& input, const PathExport& export
       EXPECT_EQ(code, input.type_of_test_file ? test_file_type : -1);
       break;
     case PathFamily::kHandle:
-      ExpectAnswer(answer, kNoRecord);  // no handling object can be made yet
+      ExpectAnswer(answer, kNoRecord);  // no process-wide handling object was made
       break;
     case PathFamily::kConfig:
       EXPECT_EQ(code, input.init);
@@ -625,7 +625,7 @@ void AddOtherRows(std::vector<Row>* rows) {
   add("SyncHandle / record of a scan", [](T& t) {
     ScanResultRecord* record = t.lib.SyncScanMem(e2e::kEicar.data(), e2e::kEicar.size(), nullptr);
     ASSERT_NE(record, nullptr);
-    EXPECT_EQ(t.lib.SyncHandle(record), 1);  // no handling object can be made yet
+    EXPECT_EQ(t.lib.SyncHandle(record), 1);  // no process-wide handling object was made
     record->Free(record);
   });
   add("ASyncHandle / null record", [](T& t) {
