@@ -137,12 +137,15 @@ ZipRewrite RewriteZip(const std::string& bytes, const SignatureSet& signatures,
     }
     rewrite.infected.push_back(std::move(handling));
   }
-  if (rewrite.infected.empty()) return rewrite;
-  if (zip_close(archive.get()) != 0 || !ReadSource(source.get(), &rewrite.bytes)) {
+  // An archive left empty is deleted, not rewritten: libzip would close it by removing
+  // its source, which leaves no bytes to read back.
+  if (rewrite.infected.empty() || rewrite.members_left == 0) return rewrite;
+  if (zip_close(archive.get()) != 0) {
     rewrite.failed = true;
     return rewrite;
   }
-  archive.release();  // closed
+  archive.release();  // closed: zip_close freed it
+  if (!ReadSource(source.get(), &rewrite.bytes)) rewrite.failed = true;
   return rewrite;
 }
 

@@ -28,7 +28,7 @@ struct ZipRewrite {
   bool failed = false;                   // a member could not be read, or the archive not rewritten
   std::vector<MemberHandling> infected;  // in archive order
   uint64_t members_left = 0;             // file members the new archive keeps
-  std::string bytes;                     // the new archive, when infected members were found
+  std::string bytes;  // the new archive, when infected members were found and some are left
 };
 
 // Reads the archive in `bytes` and plans its rewrite: an infected member whose detections

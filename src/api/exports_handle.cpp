@@ -3,7 +3,6 @@
 
 #include "api/async_contexts.h"
 #include "api/export_forwarding.h"
-#include "api/jz_handle.h"
 #include "api/process_objects.h"
 #include "jzsdk/jzsdk.h"
 

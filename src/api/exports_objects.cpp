@@ -1,5 +1,4 @@
 // The exported object functions: GetInstance, CreateInstance, Init, Release.
-#include "api/jz_handle.h"
 #include "api/jz_scan_engine_impl.h"
 #include "api/object_selection.h"
 #include "api/process_objects.h"

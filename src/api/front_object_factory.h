@@ -3,7 +3,6 @@
 #ifndef API_FRONT_OBJECT_FACTORY_H_
 #define API_FRONT_OBJECT_FACTORY_H_
 
-#include "api/jz_handle.h"
 #include "jzsdk/jzsdk.h"
 
 // Makes the front objects that the pipeline knows nothing of; a seam of its own, beside
@@ -29,7 +28,7 @@ IFrontObjectFactory& FrontObjectFactory();
 void SetFrontObjectFactory(IFrontObjectFactory* factory);
 
 // The library's own handling object, as IFrontObjectFactory::NewHandleObject answers it;
-// defined in src/api/handle/.
+// defined beside CJzHandleImpl.
 IJzHandleEx* NewHandleObject();
 
 #endif  // API_FRONT_OBJECT_FACTORY_H_

@@ -6,7 +6,6 @@
 #include <type_traits>
 
 #include "api/front_object_factory.h"
-#include "api/jz_handle.h"
 #include "api/jz_scan_engine_impl.h"
 #include "jzsdk/jzsdk.h"
 

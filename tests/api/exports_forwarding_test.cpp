@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "api/jz_handle.h"
 #include "api/result/jz_result_impl.h"
 #include "api/result/jz_sub_result_impl.h"
 #include "api/scan_result_record.h"

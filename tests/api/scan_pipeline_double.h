@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "api/jz_handle.h"
 #include "jzsdk/jzsdk.h"
 
 namespace pipeline_double {

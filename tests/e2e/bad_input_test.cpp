@@ -96,6 +96,7 @@ class BadInputTest : public e2e::PipelineTest, public ::testing::WithParamInterf
     StartEngine();
   }
   void TearDown() override {
+    lib.Release(&e2e::kHandleId);  // before the engine whose local engine it borrows
     lib.Release(&e2e::kRecognitionId);
     PipelineTest::TearDown();
     EXPECT_TRUE(pool_.ComeBackTo(0)) << pool_.Outstanding() << " memory pool blocks still out";
@@ -396,7 +397,7 @@ void CheckPath(BadInputTest& t, const PathInput& input, const PathExport& export
       EXPECT_EQ(code, input.type_of_test_file ? test_file_type : -1);
       break;
     case PathFamily::kHandle:
-      ExpectAnswer(answer, kNoRecord);  // no handling object can be made yet
+      ExpectAnswer(answer, kNoRecord);  // no process-wide handling object was made
       break;
     case PathFamily::kConfig:
       EXPECT_EQ(code, input.init);
@@ -674,7 +675,7 @@ void AddOtherRows(std::vector<Row>* rows) {
   add("SyncHandle / record of a scan", [](T& t) {
     ScanResultRecord* record = t.lib.SyncScanMem(e2e::kEicar.data(), e2e::kEicar.size(), nullptr);
     ASSERT_NE(record, nullptr);
-    EXPECT_EQ(t.lib.SyncHandle(record), 1);  // no handling object can be made yet
+    EXPECT_EQ(t.lib.SyncHandle(record), 1);  // no process-wide handling object was made
     record->Free(record);
   });
   add("ASyncHandle / null record", [](T& t) {
@@ -822,6 +823,78 @@ void AddLifecycleRows(std::vector<Row>* rows) {
                    }});
 }
 
+// ---- Handling with the handling object initialised ----
+
+// The process-wide handling object, initialised beside the engine.
+void StartHandling(BadInputTest& t) {
+  ASSERT_EQ(t.lib.GetInstance(&e2e::kHandleId), 0);
+  ASSERT_EQ(t.lib.Init(&e2e::kHandleId, nullptr), 0);
+}
+
+// A path handling answers a new record for every kind of path; a path that names no
+// regular file it may open is not detected and so not handled.
+void CheckHandlePath(BadInputTest& t, const PathInput& input, const PathExport& exported) {
+  StartHandling(t);
+  if (::testing::Test::HasFatalFailure()) return;
+  const PathArgs args = input.path(t);
+  const bool wide = std::string(exported.name).find('W') != std::string::npos;
+  const bool missing = wide ? args.wide == nullptr : args.narrow == nullptr;
+  if (missing && input.name != std::string("null")) GTEST_SKIP() << "no such form of this path";
+  if (input.as_nobody) GTEST_SKIP() << "handling opens the file on the library's own threads";
+  const Answer answer = e2e::ReturnsInTime<Answer>(
+      exported.name, [&] { return exported.scan(t, args); }, [&] { t.odd->FreeFifoReaders(); });
+  ASSERT_TRUE(answer.present);
+  // No handling item can be made of an empty name: the request completes as one whose
+  // path result could not be built.
+  const bool no_name = input.name == std::string("null") || input.name == std::string("empty");
+  EXPECT_EQ(answer.status, no_name ? JZ_STATUS_OUT_OF_MEMORY : JZ_STATUS_SUCCESS);
+  // Only a detected file is handled, and then it is gone: deleted, not repaired.
+  EXPECT_EQ(answer.detected, input.scan.detected);
+  if (input.scan.detected && args.narrow != nullptr) {
+    struct stat st {};
+    EXPECT_NE(lstat(wide ? Store().narrow.c_str() : args.narrow, &st), 0);
+  }
+}
+
+void AddHandlingRows(std::vector<Row>* rows) {
+  for (const PathExport& exported : PathExports()) {
+    if (exported.family != PathFamily::kHandle) continue;
+    for (const PathInput& input : PathInputs()) {
+      if (input.init == 0) continue;  // the configuration row is for Init alone
+      rows->push_back(
+          {std::string(exported.name) + " (handling object) / " + input.name,
+           [&input, &exported](BadInputTest& t) { CheckHandlePath(t, input, exported); }});
+    }
+  }
+  rows->push_back({"SyncHandle (handling object) / null record", [](BadInputTest& t) {
+                     StartHandling(t);
+                     EXPECT_EQ(t.lib.SyncHandle(nullptr), 1);
+                   }});
+  // A memory scan's result has no file to act on: handling fails and touches nothing.
+  rows->push_back({"SyncHandle (handling object) / record of a memory scan", [](BadInputTest& t) {
+                     StartHandling(t);
+                     ScanResultRecord* record =
+                         t.lib.SyncScanMem(e2e::kEicar.data(), e2e::kEicar.size(), nullptr);
+                     ASSERT_NE(record, nullptr);
+                     EXPECT_EQ(t.lib.SyncHandle(record), 0);
+                     EXPECT_EQ(record->handleStatus, JZ_STATUS_HANDLE_FAILED);
+                     record->Free(record);
+                   }});
+  rows->push_back({"ASyncHandle (handling object) / null record", [](BadInputTest& t) {
+                     StartHandling(t);
+                     ExpectAnswer(t.AwaitOne([&](AsyncRequests& r) {
+                       t.lib.ASyncHandle(nullptr, AsyncRequests::Deliver, r.User(0));
+                     }),
+                                  kNoRecord);
+                   }});
+  rows->push_back({"ASync handling (handling object) / null callback", [](BadInputTest& t) {
+                     StartHandling(t);
+                     t.lib.ASyncHandleFileA(t.clean_path.c_str(), nullptr, nullptr);
+                     t.lib.ASyncHandleFileW(nullptr, nullptr, nullptr);
+                     t.lib.ASyncHandle(nullptr, nullptr, nullptr);
+                   }});
+}
+
 std::vector<Row> AllRows() {
   std::vector<Row> rows;
   for (const PathExport& exported : PathExports()) {
@@ -848,6 +921,7 @@ std::vector<Row> AllRows() {
                   [](BadInputTest& t) { CheckGuardedEngineId(t, &GuardedEngineId()); }});
   AddOtherRows(&rows);
   AddLifecycleRows(&rows);
+  AddHandlingRows(&rows);
   return rows;
 }
 

@@ -48,14 +48,15 @@ struct IdCase {
 };
 
 void ReleaseEngine(void* object) { static_cast<IJzScanEngineEx*>(object)->Release(); }
+void ReleaseHandle(void* object) { static_cast<IJzHandleEx*>(object)->Release(); }
 void ReleaseRecognition(void* object) { static_cast<IJZFileRecognition*>(object)->Release(); }
 
 TEST_F(BeforeInitTest, ObjectFunctionsAnswerByKindOfId) {
   const IdCase cases[] = {
       {"engine", &e2e::kScanEngineId, 0, 0, 1, ReleaseEngine},
       {"engine ex", &e2e::kScanEngineExId, 0, 0, 1, ReleaseEngine},
-      {"handling (not built yet)", &e2e::kHandleId, 0, 1, 1, nullptr},
-      {"handling ex (not built yet)", &e2e::kHandleExId, 0, 1, 1, nullptr},
+      {"handling", &e2e::kHandleId, 0, 0, 1, ReleaseHandle},
+      {"handling ex", &e2e::kHandleExId, 0, 0, 1, ReleaseHandle},
       {"recognition", &e2e::kRecognitionId, 0, 0, 0, ReleaseRecognition},
       {"unknown", &e2e::kUnknownId, 3, 3, 1, nullptr},
       {"missing", nullptr, 3, 3, 1, nullptr},

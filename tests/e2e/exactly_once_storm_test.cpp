@@ -340,3 +340,86 @@ TEST_F(ExactlyOnceStormTest, EveryRequestIsAnsweredOnceThroughStopsAndReleases) 
 }
 
 }  // namespace
+
+// Asynchronous handling requests, by path (both forms) and by the record of a memory scan,
+// from the host threads while another thread releases the handling object and brings it
+// up again every 50-250 ms: each request is answered exactly once, also across Release.
+// The samples are clean, or a memory scan's record, so handling changes no file.
+class HandlingStormTest : public ExactlyOnceStormTest {};
+
+TEST_F(HandlingStormTest, EveryHandlingRequestIsAnsweredOnceAcrossReleases) {
+  constexpr long kHandleRequests = 3000;
+  const uint64_t seed = StormSeed();
+  SCOPED_TRACE("storm seed " + std::to_string(seed));
+  std::atomic<long> answered{0};
+  std::vector<Ticket> tickets(kHandleRequests);
+  for (Ticket& ticket : tickets) ticket.answered_total = &answered;
+  const Sample& clean = samples_[0];
+  ASSERT_FALSE(clean.infected);
+
+  ASSERT_EQ(lib.GetInstance(&e2e::kScanEngineId), 0);
+  ASSERT_EQ(lib.Init(&e2e::kScanEngineId, config_.c_str()), 0);
+  ASSERT_EQ(lib.GetInstance(&e2e::kHandleId), 0);
+  ASSERT_EQ(lib.Init(&e2e::kHandleId, nullptr), 0);
+  std::atomic<bool> over{false};
+  std::atomic<int> releases{0};
+  std::thread lifecycle([&] {
+    std::mt19937_64 random(seed);
+    std::uniform_int_distribution<int> pause_ms(50, 250);
+    while (!over) {
+      std::this_thread::sleep_for(milliseconds(pause_ms(random)));
+      gate_.Alone([&] { lib.Release(&e2e::kHandleId); });
+      gate_.Shared([&] {
+        lib.GetInstance(&e2e::kHandleId);
+        return lib.Init(&e2e::kHandleId, nullptr);
+      });
+      ++releases;
+    }
+  });
+  std::vector<std::thread> hosts;
+  for (int t = 0; t < kHostThreads; ++t) {
+    hosts.emplace_back([&, t] {
+      for (long index = t; index < kHandleRequests; index += kHostThreads) {
+        void* user = &tickets[static_cast<size_t>(index)];
+        // The record is made outside the gate: a scan is no call on the handling object.
+        ScanResultRecord* record =
+            index % 3 == 2 ? lib.SyncScanMem(kCleanBytes.data(),
+                                             static_cast<unsigned>(kCleanBytes.size()), nullptr)
+                           : nullptr;
+        gate_.Shared([&] {
+          if (index % 3 == 0) lib.ASyncHandleFileA(clean.path.c_str(), Answered, user);
+          if (index % 3 == 1) lib.ASyncHandleFileW(clean.wide_path.c_str(), Answered, user);
+          if (index % 3 == 2) lib.ASyncHandle(record, Answered, user);
+        });
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+      }
+    });
+  }
+  for (std::thread& host : hosts) host.join();
+  over = true;
+  lifecycle.join();
+  lib.Release(&e2e::kHandleId);
+  lib.Release(&e2e::kScanEngineId);
+  const auto give_up = Clock::now() + testing_support::kGenerousWait;
+  while (answered < kHandleRequests && Clock::now() < give_up)
+    std::this_thread::sleep_for(milliseconds(5));
+
+  long wrong = 0;
+  for (long index = 0; index < kHandleRequests; ++index) {
+    const Ticket& ticket = tickets[static_cast<size_t>(index)];
+    // Answers: the handled result (success, nothing detected), the status 2 of an object
+    // not initialised, or none while no object exists.
+    const long status = ticket.status;
+    const bool sound =
+        ticket.answers == 1 && !ticket.detected &&
+        (status == JZ_STATUS_SUCCESS || status == JZ_STATUS_INIT_FAILURE || status == kNoRecord);
+    if (!sound && ++wrong <= 10) {
+      ADD_FAILURE() << "request " << index << ": " << ticket.answers << " answers, status "
+                    << status << (ticket.detected ? ", detected" : "");
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "handling requests with an unsound answer";
+  EXPECT_GT(releases.load(), 0) << "no Release fell inside the storm";
+  EXPECT_TRUE(pool_.ComeBackTo(0))
+      << pool_.Outstanding() << " memory pool blocks still out after the last Release";
+}

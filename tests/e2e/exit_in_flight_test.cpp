@@ -29,8 +29,10 @@ struct RunOutcome {
   std::string errors;  // what the child wrote to stderr
 };
 
+// `to_handle`: a file the host also asks to have handled, each time it scans; empty: none.
 RunOutcome RunHost(const std::string& root, const std::string& config,
-                   const std::string& errors_file, int request_count) {
+                   const std::string& errors_file, int request_count,
+                   const std::string& to_handle) {
   RunOutcome outcome;
   const std::string requests = std::to_string(request_count);
   pid_t child = fork();
@@ -38,7 +40,7 @@ RunOutcome RunHost(const std::string& root, const std::string& config,
     int errors = open(errors_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (errors >= 0) dup2(errors, STDERR_FILENO);
     execl(EXIT_IN_FLIGHT_HOST, EXIT_IN_FLIGHT_HOST, root.c_str(), config.c_str(), requests.c_str(),
-          static_cast<char*>(nullptr));
+          to_handle.empty() ? nullptr : to_handle.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   if (child < 0) return outcome;
@@ -57,12 +59,14 @@ RunOutcome RunHost(const std::string& root, const std::string& config,
   return outcome;
 }
 
-// Runs the host `runs` times with `config` and `requests`; each run must end normally.
-void ExpectCleanExits(const std::string& config, int runs, int requests) {
+// Runs the host `runs` times with `config`, `requests` and `to_handle`; each run must end
+// normally.
+void ExpectCleanExits(const std::string& config, int runs, int requests,
+                      const std::string& to_handle = "") {
   e2e::PipelineRoot& root = e2e::PipelineRoot::Get();
   const std::string errors_file = root.path() + "host_errors.txt";
   for (int run = 1; run <= runs; ++run) {
-    RunOutcome outcome = RunHost(root.path(), config, errors_file, requests);
+    RunOutcome outcome = RunHost(root.path(), config, errors_file, requests, to_handle);
     EXPECT_FALSE(outcome.hung) << "run " << run;
     EXPECT_TRUE(WIFEXITED(outcome.wait_status))
         << "run " << run << " ended by signal "
@@ -81,6 +85,14 @@ TEST(HostExitingWithRequestsInFlight, EveryRunEndsWithStatus0AndNoSanitizerRepor
   e2e::PipelineRoot& root = e2e::PipelineRoot::Get();
   root.WriteProfile();
   ExpectCleanExits(root.WriteConfig("exit.ini"), kRuns, kRequestsPerRun);
+}
+
+// The handling pools too: a clean file, so that every request leaves it as it is.
+TEST(HostExitingWithRequestsInFlight, HandlingRequestsInFlightEndWithStatus0Too) {
+  e2e::PipelineRoot& root = e2e::PipelineRoot::Get();
+  root.WriteProfile();
+  ExpectCleanExits(root.WriteConfig("exit.ini"), kRuns, kRequestsPerRun,
+                   root.WriteSample("exit-clean.txt", "nothing here\n"));
 }
 
 // The cloud query client's check waits (600 s: a teardown that waited it out would hang),

@@ -290,6 +290,30 @@ class IJzScanEngineEx : public IJzScanEngine {
   virtual void ASyncScan(IJzScanInfo* request, JzResultCallback fn, void* user) = 0;
 };
 
+/* The handling object (JZ_IID_HANDLE, JZ_IID_HANDLE_EX): repairs or deletes what an
+ * earlier scan detected. Every asynchronous operation calls fn exactly once with a result
+ * that then belongs to fn. */
+class IJzHandle {
+ public:
+  virtual long Init() = 0;
+  virtual void Release() = 0; /* uninitialises and deletes the object */
+  /* Handles the sample of `result` (updated in place): 0 when the handling ran, else a
+   * status code. */
+  virtual long SyncHandle(IJzResult* result) = 0;
+  /* As SyncHandle; fn gets the very result that was passed in. */
+  virtual void ASyncHandle(IJzResult* result, JzResultCallback fn, void* user) = 0;
+  virtual ~IJzHandle() = default;
+};
+
+/* Handling of a file named by path; each answer is a new result the caller owns. */
+class IJzHandleEx : public IJzHandle {
+ public:
+  virtual IJzResult* SyncHandleFile(const char* path) = 0; /* UTF-8 path */
+  virtual IJzResult* SyncHandleFileW(const wchar_t* path) = 0;
+  virtual void ASyncHandleFile(const char* path, JzResultCallback fn, void* user) = 0;
+  virtual void ASyncHandleFileW(const wchar_t* path, JzResultCallback fn, void* user) = 0;
+};
+
 /* The file-type recognition object (JZ_IID_FILE_RECOGNITION). The type queries answer a
  * file-type id, or -1 when no type could be determined; they need the base library up
  * (through this object's Init or the scan engine's) and may come from several threads. */

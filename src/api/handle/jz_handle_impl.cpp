@@ -3,7 +3,9 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <new>
 
+#include "api/front_object_factory.h"
 #include "api/result/jz_result_impl.h"
 #include "base/loader/bring_up.h"
 #include "base/object/single_instance.h"
@@ -82,8 +84,7 @@ void CJzHandleImpl::Release() {
 void CJzHandleImpl::Uninit() noexcept {
   try {
     std::lock_guard<std::mutex> lock(mutex_);
-    const bool was_initialised = initialised_;
-    initialised_ = false;
+    const bool was_initialised = initialised_.exchange(false);
     if (was_initialised && task_mgr_ != nullptr) {
       std::lock_guard<std::mutex> users_lock(users_mutex);
       if (--task_mgr_users == 0) task_mgr_->Uninit();
@@ -169,3 +170,5 @@ void CJzHandleImpl::InitFailed(const std::string& path, const ResultFunc& callba
   // The thread's own copy of the path: the caller may free its text at once.
   RunOnAnswerThread([path, callback] { callback(InitFailedResult(path)); });
 }
+
+IJzHandleEx* NewHandleObject() { return new (std::nothrow) CJzHandleImpl(); }

@@ -2,11 +2,11 @@
 #ifndef API_HANDLE_JZ_HANDLE_IMPL_H_
 #define API_HANDLE_JZ_HANDLE_IMPL_H_
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
 
-#include "api/jz_handle.h"
 #include "jzsdk/jzsdk.h"
 
 class CJzHandleTaskMgr;
@@ -56,7 +56,8 @@ class CJzHandleImpl final : public IJzHandleEx {
   static void InitFailed(IJzResult* result, const ResultFunc& callback);
   static void InitFailed(const std::string& path, const ResultFunc& callback);
 
-  bool initialised_ = false;
+  // Atomic: requests read it while Init on another thread sets it (after task_mgr_).
+  std::atomic<bool> initialised_{false};
   std::mutex mutex_;  // held for the whole of Init and Uninit
   CJzHandleTaskMgr* task_mgr_ = nullptr;
   bool holds_base_ = false;

@@ -32,12 +32,16 @@ bool IsSyncMarked(const _nrx_smart_ptr_t<IJZScanItem>& item) {
 }
 
 // Keeps what the process ended before it was answered: calling a callback would answer
-// the host while it exits, destroying one would lose the request record it owns.
-void Withhold(std::vector<std::function<void(IJzResult*)>> callbacks) {
+// the host while it exits, destroying one would lose the request record it owns. The
+// answer's result is kept beside them, reachable, as the callbacks would have been given
+// it: releasing it could free a host's own result.
+void Withhold(std::vector<std::function<void(IJzResult*)>> callbacks, IJzResult* result) {
   static std::mutex withheld_mutex;
   static auto* withheld = new std::vector<std::function<void(IJzResult*)>>();
+  static auto* withheld_results = new std::vector<IJzResult*>();
   try {
     std::lock_guard<std::mutex> lock(withheld_mutex);
+    if (result != nullptr) withheld_results->push_back(result);
     for (auto& callback : callbacks) withheld->push_back(std::move(callback));
   } catch (...) {
     // No memory left to keep them: they go, uncalled.
@@ -110,7 +114,7 @@ void CJzHandleTaskMgr::PostResult(IJzResult* result, Callbacks callbacks) {
     return;
   }
   if (process_ending.load()) {
-    Withhold(std::move(callbacks));
+    Withhold(std::move(callbacks), result);
     return;
   }
   try {
@@ -138,7 +142,7 @@ void CJzHandleTaskMgr::PostResult(IJzResult* result, Callbacks callbacks) {
 
 void CJzHandleTaskMgr::PostDetached(IJzResult* result, Callbacks callbacks) {
   if (process_ending.load()) {
-    Withhold(std::move(callbacks));
+    Withhold(std::move(callbacks), result);
     return;
   }
   try {
@@ -173,6 +177,6 @@ bool CJzHandleTaskMgr::EndWork() {
     std::lock_guard<std::mutex> lock(requests_mutex_);
     left.swap(requests_);
   }
-  for (auto& entry : left) Withhold(std::move(entry.second.callbacks));
+  for (auto& entry : left) Withhold(std::move(entry.second.callbacks), entry.second.result);
   return true;
 }

@@ -9,18 +9,7 @@
 #include <iterator>
 #include <string>
 
-namespace {
-
-int failures = 0;
-
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "installed recognition host: %s\n", what);
-    ++failures;
-  }
-}
-
-}  // namespace
+#include "host_check.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -1,6 +1,6 @@
-# Installs the build into a fresh prefix, builds host.c and recognition_host.cpp against
-# the installed SDK only (BUILD_WITH: "pkg-config" or "cmake") and runs them with the
-# installed configuration.
+# Installs the build into a fresh prefix, builds host.c, recognition_host.cpp and
+# handling_host.cpp against the installed SDK only (BUILD_WITH: "pkg-config" or "cmake") and
+# runs them with the installed configuration (the handling host in a scratch folder).
 # Parameters: BUILD_DIR, WORK_DIR, HOST_DIR, CC, CXX, SANITIZE_FLAGS (the build's own
 # sanitizer flags, space-separated, so the hosts carry the same runtime as the library),
 # BUILD_WITH.
@@ -30,6 +30,9 @@ if(BUILD_WITH STREQUAL "pkg-config")
   set(recognition_host ${WORK_DIR}/recognition_host)
   run(${CXX} -std=c++17 -Wall -Wextra -pedantic -Werror ${sanitize_flags}
       ${HOST_DIR}/recognition_host.cpp -o ${recognition_host} ${package_flags})
+  set(handling_host ${WORK_DIR}/handling_host)
+  run(${CXX} -std=c++17 -Wall -Wextra -pedantic -Werror ${sanitize_flags}
+      ${HOST_DIR}/handling_host.cpp -o ${handling_host} ${package_flags})
 else()
   run(${CMAKE_COMMAND} -S ${HOST_DIR} -B ${WORK_DIR}/build -G Ninja
       -DCMAKE_C_COMPILER=${CC} -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${prefix}
@@ -38,9 +41,13 @@ else()
   run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
   set(host ${WORK_DIR}/build/host)
   set(recognition_host ${WORK_DIR}/build/recognition_host)
+  set(handling_host ${WORK_DIR}/build/handling_host)
 endif()
 
 # The library is found the way a host's loader finds it: on the library path.
 run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${prefix} ${host} ${prefix}/conf/jzsdk.ini)
 run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${prefix} ${recognition_host}
     ${prefix}/conf/jzsdk.ini)
+file(MAKE_DIRECTORY ${WORK_DIR}/scratch)
+run(${CMAKE_COMMAND} -E env LD_LIBRARY_PATH=${prefix} ${handling_host} ${prefix}/conf/jzsdk.ini
+    ${WORK_DIR}/scratch)
