@@ -2,6 +2,7 @@
 // process_vm_readv) chosen: one executable per reader, as the reader is chosen once per
 // process.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/ptrace.h>
 
 #include <atomic>
@@ -133,6 +134,28 @@ TEST_F(ProcessScanTest, UnderAStopAsyncAnswersFiveAndSyncStillScans) {
   const ProcessAnswer sync = e2e::SyncScanProcess(lib, target.pid());
   EXPECT_EQ(sync.status, JZ_STATUS_SUCCESS);
   EXPECT_TRUE(sync.detected);
+}
+
+// A process has no file to repair or delete: handling its detected record is taken and
+// fails (handle status 1282), leaving the image file as it was and the target running.
+TEST_F(ProcessScanTest, HandlingADetectedProcessRecordFailsAndTouchesNoFile) {
+  TargetProcess target;
+  ASSERT_TRUE(target.Start({"--marker"}));
+  ASSERT_EQ(lib.GetInstance(&e2e::kHandleId), 0);
+  ASSERT_EQ(lib.Init(&e2e::kHandleId, nullptr), 0);
+  IJzScanInfo request = e2e::ProcessRequest(static_cast<uint64_t>(target.pid()));
+  ScanResultRecord* record = lib.SyncScanStream(&request);
+  ASSERT_NE(record, nullptr);
+  EXPECT_TRUE(record->detected);
+  const auto image_size = std::filesystem::file_size(TargetImage());
+  const auto image_time = std::filesystem::last_write_time(TargetImage());
+  EXPECT_EQ(lib.SyncHandle(record), JZ_STATUS_SUCCESS);
+  EXPECT_EQ(record->handleStatus, JZ_STATUS_HANDLE_FAILED);
+  EXPECT_EQ(std::filesystem::file_size(TargetImage()), image_size);
+  EXPECT_EQ(std::filesystem::last_write_time(TargetImage()), image_time);
+  EXPECT_EQ(kill(target.pid(), 0), 0);
+  record->Free(record);
+  lib.Release(&e2e::kHandleId);  // before the engine whose local engine it borrows
 }
 
 // Release answers every request still queued or running, each once.
