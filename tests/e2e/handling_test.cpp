@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "pipeline_root.h"
+#include "handling_pipeline_test.h"
 #include "scan_entries.h"
 #include "zip_sample.h"
 
@@ -30,39 +30,9 @@ const std::string kCleanText = "nothing to see here\n";
 // A file whose only detection is a pattern handling may cut out.
 const std::string kCutFile = "before-" + kRepairable + "-after\n";
 
-enum class Form { kByResult, kByPath };
-enum class Timing { kSync, kAsync };
-
-// What one handling answered: the record's statuses, member statuses in order.
-struct Handled {
-  bool present = false;
-  bool detected = false;
-  long handle_status = -1;
-  std::vector<long> member_status;
-};
-
-Handled Read(ScanResultRecord* record) {
-  Handled handled;
-  if (record == nullptr) return handled;
-  handled.present = true;
-  handled.detected = record->detected != 0;
-  handled.handle_status = record->handleStatus;
-  // The record's statuses are those of the result it carries, refreshed by handling.
-  EXPECT_EQ(record->handleStatus, static_cast<IJzResult*>(record->result)->GetHandleStatus());
-  SubResultRecord** members = ScanResultRecordSubResults(record);
-  for (uint32_t i = 0; i < record->subCount; ++i) {
-    handled.member_status.push_back(members[i] != nullptr ? members[i]->status : -1);
-    if (members[i] != nullptr) {
-      EXPECT_EQ(members[i]->status, static_cast<IJzSubResult*>(members[i]->subResult)->GetStatus());
-    }
-  }
-  record->Free(record);
-  return handled;
-}
-
-void DeliverHandled(ScanResultRecord* record, void* user) {
-  static_cast<std::promise<Handled>*>(user)->set_value(Read(record));
-}
+using e2e::Form;
+using e2e::Handled;
+using e2e::Timing;
 
 struct Fixture {
   const char* name;
@@ -148,37 +118,8 @@ struct Case {
 };
 void PrintTo(const Case& c, std::ostream* out) { *out << c.fixture->name; }
 
-class HandlingTest : public e2e::PipelineTest, public ::testing::WithParamInterface<Case> {
- protected:
-  void TearDown() override {
-    lib.Release(&e2e::kHandleId);  // before the engine whose local engine it borrows
-    PipelineTest::TearDown();
-  }
-
-  // The engine with `overrides`, then the handling object.
-  void StartBoth(const std::map<std::string, std::string>& overrides) {
-    Start(overrides);
-    ASSERT_EQ(lib.GetInstance(&e2e::kHandleId), 0);
-    ASSERT_EQ(lib.Init(&e2e::kHandleId, nullptr), 0);
-  }
-
-  Handled Handle(const std::string& path, Form form, Timing timing) {
-    std::promise<Handled> answer;
-    if (form == Form::kByPath) {
-      if (timing == Timing::kSync) return Read(lib.SyncHandleFileA(path.c_str()));
-      lib.ASyncHandleFileA(path.c_str(), DeliverHandled, &answer);
-      return answer.get_future().get();
-    }
-    ScanResultRecord* record = lib.SyncScanFileA(path.c_str(), nullptr);
-    if (record == nullptr) return {};
-    if (timing == Timing::kSync) {
-      lib.SyncHandle(record);
-      return Read(record);
-    }
-    lib.ASyncHandle(record, DeliverHandled, &answer);
-    return answer.get_future().get();
-  }
-};
+class HandlingTest : public e2e::HandlingPipelineTest,
+                     public ::testing::WithParamInterface<Case> {};
 
 TEST_P(HandlingTest, TheFileLeftBehindIsWhatTheStatusSays) {
   const Case& c = GetParam();
