@@ -34,10 +34,12 @@ inline const std::string kSignature = "JZSDK-TEST-SIGNATURE";
 inline const std::string kSignatureName = "Test.Pattern.JzsdkSample";
 
 // How the engines of the profile are slowed: milliseconds slept at the start of each scan
-// call (0: not at all).
+// call, and by the local engine's handling calls before their final check of the file's
+// name (0: not at all).
 struct EngineDelays {
   int cloud_ms = 0;
   int local_ms = 0;
+  int local_handle_ms = 0;
 };
 
 class PipelineRoot {
@@ -56,7 +58,8 @@ class PipelineRoot {
   void WriteProfile(EngineDelays delays = {}) {
     std::string profile = Sample("JzEngConf.xml");
     ASSERT_TRUE(AddPrivateAttributes(&profile, "verdicts=\"cloud_verdicts.txt\"", delays.cloud_ms));
-    ASSERT_TRUE(AddPrivateAttributes(&profile, "signatures=\"signatures.txt\"", delays.local_ms));
+    ASSERT_TRUE(AddPrivateAttributes(&profile, "signatures=\"signatures.txt\"", delays.local_ms,
+                                     delays.local_handle_ms));
     dir_.Write("conf/JzEngConf.xml", profile);
   }
 
@@ -137,12 +140,15 @@ class PipelineRoot {
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
   }
 
-  // Adds the journal and the delay after the attribute `anchor` of a private element.
-  static bool AddPrivateAttributes(std::string* profile, const std::string& anchor, int delay_ms) {
+  // Adds the journal and the delays after the attribute `anchor` of a private element.
+  static bool AddPrivateAttributes(std::string* profile, const std::string& anchor, int delay_ms,
+                                   int handle_delay_ms = 0) {
     const size_t at = profile->find(anchor);
     if (at == std::string::npos) return false;
     std::string added = " journal=\"journal.txt\"";
     if (delay_ms > 0) added += " scan_delay_ms=\"" + std::to_string(delay_ms) + "\"";
+    if (handle_delay_ms > 0)
+      added += " handle_delay_ms=\"" + std::to_string(handle_delay_ms) + "\"";
     profile->insert(at + anchor.size(), added);
     return true;
   }
