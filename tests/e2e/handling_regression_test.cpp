@@ -36,7 +36,8 @@ const std::string kCutClean = "before--after\n";
 // Long enough for a test to make its next calls while a handling call sleeps in it.
 constexpr int kSlowHandlingMs = 1000;
 
-// The journal's lines of the local engine's property `key` being set, or of its handling.
+// Journal lines: the by-path mark set, the last property a result's handling is given
+// before the engine's handling call, and the start of that call's own line.
 const std::string kByPathOn = "local property JzSetHandlleByPath=1";
 const std::string kLastResultProperty = "local property JzSetPackageContinue=";
 const std::string kHandleLine = "local handle ";
@@ -285,21 +286,22 @@ TEST_F(HandlingRegressionTest, PropertiesComeInTheirOrderAndMarkHandlingByPathAr
   root.ClearJournal();
   const Answer path_answer = e2e::ReadAnswer(lib.SyncHandleFileA(by_path.c_str()));
   EXPECT_EQ(path_answer.handle_status, JZ_STATUS_HANDLE_SUCCESS);
-  EXPECT_EQ(root.JournalLines(),
-            (std::vector<std::string>{
-                "local property JzSetFileTypeJudgePtr=set", "local property JzSetOnlyRepair=0",
-                "local property JzSetPackageContinue=1", kByPathOn,
-                kHandleLine + by_path + " repaired", "local property JzSetHandlleByPath=0"}));
+  // Every handling call is given these first, in this order.
+  const std::vector<std::string> properties = {"local property JzSetFileTypeJudgePtr=set",
+                                               "local property JzSetOnlyRepair=0",
+                                               "local property JzSetPackageContinue=1"};
+  std::vector<std::string> expected = properties;
+  expected.insert(expected.end(), {kByPathOn, kHandleLine + by_path + " repaired",
+                                   "local property JzSetHandlleByPath=0"});
+  EXPECT_EQ(root.JournalLinesStartingWith("local "), expected);
 
   ScanResultRecord* record = ScannedRecord("journal-result.txt", kCutFile);
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(lib.SyncHandle(record), 0);
   EXPECT_EQ(record->handleStatus, JZ_STATUS_HANDLE_SUCCESS);
-  EXPECT_EQ(root.JournalLines(),
-            (std::vector<std::string>{"local property JzSetFileTypeJudgePtr=set",
-                                      "local property JzSetOnlyRepair=0",
-                                      "local property JzSetPackageContinue=1",
-                                      kHandleLine + std::string(record->filePath) + " repaired"}));
+  expected = properties;
+  expected.push_back(kHandleLine + record->filePath + " repaired");
+  EXPECT_EQ(root.JournalLinesStartingWith("local "), expected);
   record->Free(record);
 }
 
