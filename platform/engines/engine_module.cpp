@@ -5,8 +5,9 @@
 //   and the signatures of its signature file. It reads paths, buffers and streams, and the
 //   members of ZIP archives; with "JzSetPackageContinue" "1" it reports every infected
 //   member, else it stops at the first. "JzControlState" 2 ends a scan between members and
-//   between blocks of 1 MiB; the item being scanned then gets no report. It handles
-//   files named by path (below); the cloud engine handles nothing (Handle answers 0).
+//   between blocks of 1 MiB; the item being scanned then gets no report. It handles the files
+//   and ZIP archives of path contents (below); the cloud engine handles nothing (Handle
+//   answers 0).
 //   CLSID_JzCloudEngine, engine id 1: stands in for the remote service with a verdict file,
 //   looked up once per batch by each item's "file_md5"; items without it stay clean.
 //
@@ -55,10 +56,11 @@
 // fsynced, and renamed over the name only once fstatat shows the name still names the file
 // opened; a deletion is an unlinkat after the same check; the directory is then fsynced. A
 // failure removes the aside file. A ZIP is rewritten the same way without its infected
-// members (one whose detections are all "cut" patterns is repaired in place instead, and
-// kept as it was under "JzSetOnlyRepair" "1" when it would be deleted), the clean members
-// keeping names, order and bytes; an archive left empty is deleted. Handle answers 1 when
-// every detection is cured (and for a clean path item), else 2.
+// members (a member whose detections are all "cut" patterns repaired in place, clean ones
+// keeping names, order and bytes; under "JzSetOnlyRepair" a member only deletion would
+// cure is kept), and deleted when nothing is left in it; each infected member's answer goes
+// to the item as its "substream_handle_ret". Handle answers 1 when every detection is cured
+// (and for a clean path item), else 2.
 //
 // Installation layout assumed: this file is R/scan/libmodule_jzscanengbase.so under the SDK
 // root R named by NRX_SDKROOTPATH.

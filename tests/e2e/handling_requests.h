@@ -21,6 +21,7 @@ enum class Timing { kSync, kAsync };
 // without a sub-record).
 struct Handled {
   bool present = false;
+  long error_code = -1;  // the scan's, or the path handling's
   bool detected = false;
   long handle_status = -1;
   std::vector<long> member_status;
@@ -33,6 +34,7 @@ inline Handled ReadHandled(ScanResultRecord* record) {
   Handled handled;
   if (record == nullptr) return handled;
   handled.present = true;
+  handled.error_code = record->errorCode;
   handled.detected = record->detected != 0;
   handled.handle_status = record->handleStatus;
   handled.result_handle_status = static_cast<IJzResult*>(record->result)->GetHandleStatus();
@@ -51,7 +53,8 @@ inline Handled ReadHandled(ScanResultRecord* record) {
 // what it was answered.
 inline std::string HandledText(const Handled& handled) {
   std::ostringstream text;
-  text << handled.present << ' ' << handled.detected << ' ' << handled.handle_status << ' '
+  text << handled.present << ' ' << handled.error_code << ' ' << handled.detected << ' '
+       << handled.handle_status << ' '
        << handled.result_handle_status << ' ' << handled.member_status.size();
   for (size_t i = 0; i < handled.member_status.size(); ++i) {
     text << ' ' << handled.member_status[i] << ' ' << handled.result_member_status[i];
@@ -62,7 +65,7 @@ inline Handled HandledFromText(const std::string& line) {
   std::istringstream text(line);
   Handled handled;
   size_t members = 0;
-  text >> handled.present >> handled.detected >> handled.handle_status >>
+  text >> handled.present >> handled.error_code >> handled.detected >> handled.handle_status >>
       handled.result_handle_status >> members;
   for (size_t i = 0; i < members && text; ++i) {
     long status = -1;

@@ -1,8 +1,9 @@
 // Handling through libjzsdk.so as a host drives it: each fixture is handled synchronously
 // and asynchronously, by the record of its scan and by its path, and the file left behind
 // is checked: a detected file deleted, a repairable one cut clean with its other bytes
-// kept, a ZIP rewritten without what it had infected, a clean file left alone, and with
-// "sdk_only_repair" 1 nothing deleted. Every file is a scratch copy in the test's root.
+// kept, a ZIP rewritten without what it had infected, a clean file left alone, a failed
+// scan's record not acted on, and with "sdk_only_repair" 1 nothing deleted. Every file is a
+// scratch copy in the test's root.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -34,6 +35,8 @@ using e2e::Form;
 using e2e::Handled;
 using e2e::Timing;
 
+using LeftCheck = void (*)(const std::string& path, const std::string& original);
+
 struct Fixture {
   const char* name;
   std::function<std::string(e2e::PipelineRoot&)> bytes;  // the file's contents
@@ -42,7 +45,11 @@ struct Fixture {
   long by_path;    // handle status by path
   std::vector<long> members_by_result;
   // Checks what is left at `path`; `original` the bytes before handling.
-  void (*left)(const std::string& path, const std::string& original);
+  LeftCheck left;
+  LeftCheck left_by_path = nullptr;  // what handling by path leaves, where it differs
+  // The control state while the file is scanned and handled.
+  int control_state = JZ_CONTROL_SCANNING;
+  const char* file_name = "handled";
 };
 
 bool Exists(const std::string& path) {
@@ -57,9 +64,27 @@ void CutClean(const std::string& path, const std::string&) {
   EXPECT_EQ(e2e::ReadWholeFile(path), "before--after\n");
 }
 
+using Members = std::vector<std::pair<std::string, std::string>>;
+
 std::string ThreeMemberZip(e2e::PipelineRoot& root) {
   return e2e::ZipOf(
       root.path(), {{"cut.txt", kCutFile}, {"eicar.com", e2e::kEicar}, {"readme.txt", kCleanText}});
+}
+// The three-member ZIP rewritten: the repairable member cut clean, the unrepairable one gone,
+// the clean one as it was, in their order.
+void InfectedMembersCured(const std::string& path, const std::string&) {
+  ASSERT_TRUE(Exists(path));
+  const std::string rewritten = e2e::ReadWholeFile(path);
+  EXPECT_EQ(rewritten.find(e2e::kEicar), std::string::npos);
+  EXPECT_EQ(rewritten.find(kRepairable), std::string::npos);
+  EXPECT_EQ(e2e::MembersOf(path),
+            (Members{{"cut.txt", "before--after\n"}, {"readme.txt", kCleanText}}));
+}
+// The three-member ZIP under only repair: the repairable member cut clean, the others kept.
+void OnlyRepairableMemberCured(const std::string& path, const std::string&) {
+  EXPECT_EQ(e2e::MembersOf(path), (Members{{"cut.txt", "before--after\n"},
+                                           {"eicar.com", e2e::kEicar},
+                                           {"readme.txt", kCleanText}}));
 }
 
 const std::vector<Fixture>& Fixtures() {
@@ -85,12 +110,15 @@ const std::vector<Fixture>& Fixtures() {
        0x501,
        0x501,
        {0x601, 0x601},
-       [](const std::string& path, const std::string&) {
-         ASSERT_TRUE(Exists(path));
-         const std::string rewritten = e2e::ReadWholeFile(path);
-         EXPECT_EQ(rewritten.find(e2e::kEicar), std::string::npos);
-         EXPECT_EQ(rewritten.find(kRepairable), std::string::npos);
-       }},
+       InfectedMembersCured},
+      // Without a sub-record per member the archive is still cured as a whole.
+      {"ZIP of a repairable, an unrepairable and a clean member without continue",
+       ThreeMemberZip,
+       {{"package_found_virus_continue", "0"}},
+       0x501,
+       0x501,
+       {},
+       InfectedMembersCured},
       {"ZIP of one unrepairable member",
        [](e2e::PipelineRoot& root) {
          return e2e::ZipOf(root.path(), {{"eicar.com", e2e::kEicar}});
@@ -107,6 +135,36 @@ const std::vector<Fixture>& Fixtures() {
        0x502,
        {},
        Untouched},
+      // The member only deletion would cure is kept, and says so; the archive is not cured.
+      {"ZIP of a repairable, an unrepairable and a clean member with only repair",
+       ThreeMemberZip,
+       {{"sdk_only_repair", "1"}, {"package_found_virus_continue", "1"}},
+       0x502,
+       0x502,
+       {0x601, 0x606},
+       OnlyRepairableMemberCured},
+      // A scan stopped before its verdict detected nothing: its record is not acted on.
+      // Handling ignores the control state, so by path the file is handled all the same.
+      {"detected file whose scan was stopped",
+       [](e2e::PipelineRoot&) { return e2e::kEicar; },
+       {},
+       0x503,
+       0x501,
+       {},
+       Untouched,
+       Gone,
+       JZ_CONTROL_STOPPED},
+      // The engine opens the file by the bytes of its name and writes the repair beside it.
+      {"repairable file under a name that is not UTF-8",
+       [](e2e::PipelineRoot&) { return kCutFile; },
+       {},
+       0x501,
+       0x501,
+       {},
+       CutClean,
+       nullptr,
+       JZ_CONTROL_SCANNING,
+       "caf\xE9.txt"},
   };
   return fixtures;
 }
@@ -127,18 +185,26 @@ TEST_P(HandlingTest, TheFileLeftBehindIsWhatTheStatusSays) {
   StartBoth(fixture.overrides);
   const std::string original = fixture.bytes(root);
   ASSERT_FALSE(original.empty());
-  std::filesystem::remove(root.path() + "handled");
-  const std::string path = root.WriteSample("handled", original);
+  std::filesystem::remove(root.path() + fixture.file_name);
+  const std::string path = root.WriteSample(fixture.file_name, original);
 
+  lib.SetControlState(fixture.control_state);
   const Handled handled = Handle(path, c.form, c.timing);
+  lib.SetControlState(JZ_CONTROL_SCANNING);
   ASSERT_TRUE(handled.present);
+  const bool scan_stopped =
+      c.form == Form::kByResult && fixture.control_state == JZ_CONTROL_STOPPED;
+  EXPECT_EQ(handled.error_code, scan_stopped ? JZ_STATUS_USER_STOPPED : JZ_STATUS_SUCCESS);
   EXPECT_EQ(handled.handle_status, c.form == Form::kByResult ? fixture.by_result : fixture.by_path);
   if (c.form == Form::kByResult) {
     EXPECT_EQ(handled.member_status, fixture.members_by_result);
   }
-  fixture.left(path, original);
-  // What is left scans clean, unless handling was not allowed to change it.
-  if (Exists(path) && fixture.left != Untouched) {
+  const LeftCheck left = c.form == Form::kByPath && fixture.left_by_path != nullptr
+                             ? fixture.left_by_path
+                             : fixture.left;
+  left(path, original);
+  // What a successful handling leaves scans clean.
+  if (Exists(path) && handled.handle_status == JZ_STATUS_HANDLE_SUCCESS) {
     ScanResultRecord* rescan = lib.SyncScanFileA(path.c_str(), nullptr);
     ASSERT_NE(rescan, nullptr);
     EXPECT_EQ(rescan->detected, 0);

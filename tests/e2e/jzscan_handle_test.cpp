@@ -11,6 +11,7 @@
 #include "jzscan_run.h"
 #include "pipeline_root.h"
 #include "temp_sdk_root.h"
+#include "zip_sample.h"
 
 namespace {
 
@@ -83,6 +84,50 @@ TEST_F(JzscanHandleTest, HandlingByPathReportsItsStatusInJson) {
   EXPECT_NE(run.out.find("\"handle_status_text\":\"Handle Success\""), std::string::npos)
       << run.out;
   EXPECT_EQ(e2e::ReadWholeFile(Path("tree/repairable.txt")), "before--after\n");
+}
+
+// With "package_found_virus_continue" 1 each infected member of an archive is handled and
+// reported: a line of its own in text, an object of "members" in JSON, each with its status.
+TEST_F(JzscanHandleTest, AnArchivesMembersAreReportedWithTheirStatusInTextAndJson) {
+  const std::string zip =
+      e2e::ZipOf(dir_.path(), {{"cut.txt", e2e::ReadWholeFile(Path("tree/repairable.txt"))},
+                               {"eicar.com", e2e::kEicar},
+                               {"readme.txt", "nothing to see here\n"}});
+  ASSERT_FALSE(zip.empty());
+  const std::string archive = Path("tree/archive.zip");
+  const std::string members =
+      "\"members\":[{\"name\":\"cut.txt\",\"virus_name\":\"Test.Repairable.JzsdkSample\","
+      "\"main_name\":\"Malware\",\"status\":1537,\"status_text\":\"SubItem handle success\"},"
+      "{\"name\":\"eicar.com\",\"virus_name\":\"EICAR-Test-File\",\"main_name\":\"TestFile\","
+      "\"status\":1537,\"status_text\":\"SubItem handle success\"}]}\n";
+  struct Output {
+    bool json;
+    std::vector<std::string> expected;
+  };
+  const Output outputs[] = {
+      {false,
+       {archive + ": HANDLED Handle Success\n", archive + " [cut.txt]: SubItem handle success\n",
+        archive + " [eicar.com]: SubItem handle success\n"}},
+      {true,
+       {"{\"path\":\"" + archive + "\",",
+        ",\"handle_status\":1281,\"handle_status_text\":\"Handle Success\"," + members}},
+  };
+  for (const Output& output : outputs) {
+    SCOPED_TRACE(output.json ? "json" : "text");
+    dir_.Write("tree/archive.zip", zip);
+    std::vector<std::string> arguments = {"--config", Config("package_found_virus_continue", "1"),
+                                          "--handle"};
+    if (output.json) arguments.push_back("--json");
+    arguments.push_back(archive);
+    const e2e::JzscanRun run = Run(arguments);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    for (const std::string& expected : output.expected) {
+      EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\nin\n" << run.out;
+    }
+    EXPECT_EQ(e2e::MembersOf(archive),
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"cut.txt", "before--after\n"}, {"readme.txt", "nothing to see here\n"}}));
+  }
 }
 
 }  // namespace

@@ -16,9 +16,8 @@
 #include <thread>
 
 #include "init_failure_loop.h"
-#include "nrx_base.h"
-#include "nrx_object.h"
 #include "pipeline_root.h"
+#include "pool_failure.h"
 #include "scan_answers.h"
 #include "scan_entries.h"
 #include "standin_access.h"
@@ -35,29 +34,14 @@ class PipelineMemoryTest : public e2e::PipelineTest {
  protected:
   void SetUp() override {
     PipelineTest::SetUp();
-    fail_at_ = module_base_.Symbol<decltype(&NrxStandInPoolFailAt)>("NrxStandInPoolFailAt");
     outstanding_ =
         module_base_.Symbol<decltype(&NrxStandInPoolOutstanding)>("NrxStandInPoolOutstanding");
-    auto create = module_base_.Symbol<NrxCreateObjectFn>(NRX_CREATE_OBJECT_SYMBOL);
-    ASSERT_NE(fail_at_, nullptr);
+    ASSERT_TRUE(failure_.Available());
     ASSERT_NE(outstanding_, nullptr);
-    ASSERT_NE(create, nullptr);
-    void* pool = nullptr;
-    ASSERT_EQ(create(&IID_INrxMemoryPool, &pool), NRX_S_OK);
-    probe_pool_ = static_cast<INrxMemoryPool*>(pool);
   }
   void TearDown() override {
-    if (fail_at_ != nullptr) fail_at_(0);
-    if (probe_pool_ != nullptr) probe_pool_->Release();
+    if (failure_.Available()) failure_.FailAt(0);
     PipelineTest::TearDown();
-  }
-
-  // Whether the armed failure is still to come: the next allocation is the one it hits
-  // exactly when the scan made fewer than n allocations.
-  bool FailureStillArmed() {
-    void* block = probe_pool_->Alloc(16);
-    probe_pool_->Free(block);
-    return block == nullptr;
   }
 
   // Waits until the pool's outstanding blocks are no more than `count` again (blocks held
@@ -87,13 +71,13 @@ class PipelineMemoryTest : public e2e::PipelineTest {
     long n = 1;
     for (; n <= kMostAllocations; ++n) {
       SCOPED_TRACE("allocation " + std::to_string(n));
-      fail_at_(n);
+      failure_.FailAt(n);
       const Answer answer = scan();
       // Blocks of an asynchronous request may come back just after its answer.
       EXPECT_TRUE(WaitForOutstanding(outstanding))
           << outstanding_() << " blocks, not at most " << outstanding;
-      const bool unreached = FailureStillArmed();
-      fail_at_(0);
+      const bool unreached = failure_.StillArmed();
+      failure_.FailAt(0);
       if (!answer.present || answer.status != JZ_STATUS_SUCCESS) {
         EXPECT_TRUE(!answer.present || answer.status == JZ_STATUS_OUT_OF_MEMORY) << answer.status;
         ++failed_scans;
@@ -111,9 +95,8 @@ class PipelineMemoryTest : public e2e::PipelineTest {
   }
 
   testing_support::StandIn module_base_{"modules/libmodule_base.so"};
-  decltype(&NrxStandInPoolFailAt) fail_at_ = nullptr;
   decltype(&NrxStandInPoolOutstanding) outstanding_ = nullptr;
-  INrxMemoryPool* probe_pool_ = nullptr;
+  e2e::PoolFailure failure_;
   e2e::PoolBlocks pool_;
 };
 
@@ -169,7 +152,8 @@ TEST_F(PipelineMemoryTest, ASuccessUnderAFailedAllocationCarriesTheVerdict) {
 TEST_F(PipelineMemoryTest, InitAnswersItsCodesWithoutLeakWhicheverPoolAllocationFails) {
   root.WriteProfile();
   const std::string config = root.WriteConfig("test.ini");
-  const e2e::AllocationSwitch pool_switch{fail_at_, [this] { return !FailureStillArmed(); }};
+  const e2e::AllocationSwitch pool_switch{[this](long n) { failure_.FailAt(n); },
+                                          [this] { return !failure_.StillArmed(); }};
   const long made =
       e2e::FailEachAllocationOfInit(lib, config, pool_switch, pool_, kMostAllocations);
   EXPECT_GT(made, 0) << "Init made no pool allocation";

@@ -39,13 +39,14 @@ struct Answer {
   std::string sha1;
   std::string virus;
   uint32_t scanner_id = 0;
+  long handle_status = -1;
   std::vector<MemberAnswer> members;  // a missing sub-record as {"<null>", ""}
 };
 
 inline std::string Text(const char* text) { return text != nullptr ? text : ""; }
 
-// Copies `record` and frees it.
-inline Answer ReadAnswer(ScanResultRecord* record) {
+// Copies `record`, which stays as it is.
+inline Answer CopyAnswer(ScanResultRecord* record) {
   Answer answer;
   if (record == nullptr) return answer;
   answer.present = true;
@@ -56,13 +57,20 @@ inline Answer ReadAnswer(ScanResultRecord* record) {
   answer.sha1 = Text(record->fileSha1);
   answer.virus = Text(record->virusName);
   answer.scanner_id = record->scannerId;
+  answer.handle_status = record->handleStatus;
   SubResultRecord** members = ScanResultRecordSubResults(record);
   for (uint32_t i = 0; i < record->subCount; ++i) {
     answer.members.push_back(members[i] == nullptr ? MemberAnswer{"<null>", ""}
                                                    : MemberAnswer{Text(members[i]->fileName),
                                                                   Text(members[i]->virusName)});
   }
-  record->Free(record);
+  return answer;
+}
+
+// Copies `record` and frees it.
+inline Answer ReadAnswer(ScanResultRecord* record) {
+  Answer answer = CopyAnswer(record);
+  if (record != nullptr) record->Free(record);
   return answer;
 }
 
@@ -79,6 +87,11 @@ class AsyncRequests {
   static void Deliver(ScanResultRecord* record, void* user) {
     auto* ticket = static_cast<Ticket*>(user);
     ticket->owner->Record(ticket->index, ReadAnswer(record));
+  }
+  // For a record the host keeps (ASyncHandle's): copied, not freed.
+  static void DeliverKept(ScanResultRecord* record, void* user) {
+    auto* ticket = static_cast<Ticket*>(user);
+    ticket->owner->Record(ticket->index, CopyAnswer(record));
   }
   // Called on the answering thread with each answer's index, before it is counted.
   void OnAnswer(std::function<void(int index)> hook) { on_answer_ = std::move(hook); }
