@@ -26,11 +26,13 @@
 #include "scan_answers.h"
 #include "temp_sdk_root.h"
 #include "test_latch.h"
+#include "wait_until.h"
 
 namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::WaitUntil;
 
 // The pattern the published signatures add, and the name it reports.
 const std::string kNewPattern = "JZSDK-UPDATED-SIGNATURE";
@@ -54,16 +56,6 @@ size_t Occurrences(const std::string& text, const std::string& needle) {
   for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
     ++count;
   return count;
-}
-
-// Waits, within the generous limit, until `done` answers true; false when the limit passed.
-bool WaitUntil(const std::function<bool()>& done) {
-  const auto give_up = std::chrono::steady_clock::now() + testing_support::kGenerousWait;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
 }
 
 // Whether the thread `tid` of this process is blocked (sleeping in the kernel).
