@@ -4,10 +4,12 @@
 // joined by a later pass instead of piling up until Uninit.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -36,19 +38,25 @@ class AcceptingDownloads final : public IDownLoadCallback {
   std::vector<std::string> virus_library_dirs;
 };
 
-size_t ThreadCount() {
-  size_t count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-    (void)entry;
-    ++count;
+// Passes each code on to `codes`, keeping the id of the thread that delivered the last one.
+class ThreadNotingCallback final : public ISDKUpdateCallback {
+ public:
+  explicit ThreadNotingCallback(UpdateCodeRecorder* codes) : codes_(codes) {}
+  bool OnUpdate(int module) override {
+    last_thread = static_cast<pid_t>(syscall(SYS_gettid));
+    return codes_->OnUpdate(module);
   }
-  return count;
-}
+  std::atomic<pid_t> last_thread{0};
 
-// Waits until the process has `count` threads again (a notifier has ended).
-bool WaitForThreadCount(size_t count) {
+ private:
+  UpdateCodeRecorder* codes_;
+};
+
+// Waits until the thread `tid` of this process has ended.
+bool WaitForThreadEnd(pid_t tid) {
+  const std::string task = "/proc/self/task/" + std::to_string(tid);
   const auto give_up = std::chrono::steady_clock::now() + testing_support::kGenerousWait;
-  while (ThreadCount() != count) {
+  while (access(task.c_str(), F_OK) == 0) {
     if (std::chrono::steady_clock::now() > give_up) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
@@ -72,7 +80,7 @@ class UpdatePluginTest : public ::testing::Test {
     module_.module_id = "torvan_pldar_virus";
     module_.folder = "/engine_nrx_linux_x64";
     plugin_->AddModule(&module_);
-    plugin_->SetDownloadCallback(&recorder_, &downloads_);
+    plugin_->SetDownloadCallback(&callback_, &downloads_);
     server_.Write("files/a.txt", "a");
   }
   void TearDown() override {
@@ -102,6 +110,7 @@ class UpdatePluginTest : public ::testing::Test {
   UpdateModuleInfo module_{};
   UpdateTempDir server_;
   UpdateCodeRecorder recorder_;
+  ThreadNotingCallback callback_{&recorder_};
   AcceptingDownloads downloads_;
 };
 
@@ -116,11 +125,10 @@ TEST_F(UpdatePluginTest, TheManifestsVirusLibraryDirectoryReachesOnDownloadFinis
 // The second pass joins the first pass's notifier, which has sent its code and ended: only
 // the second is left for Uninit.
 TEST_F(UpdatePluginTest, ALaterPassJoinsTheNotifiersThatHaveEnded) {
-  const size_t threads = ThreadCount();
   Publish("2.0");
   plugin_->RunUpdate();
   ASSERT_EQ(recorder_.WaitFor(1).size(), 1u);
-  ASSERT_TRUE(WaitForThreadCount(threads));
+  ASSERT_TRUE(WaitForThreadEnd(callback_.last_thread));
   Publish("3.0");
   plugin_->RunUpdate();
   ASSERT_EQ(recorder_.WaitFor(2).size(), 2u);
