@@ -4,13 +4,16 @@
 // installed one, copies the module's cabs into a new 0700 download folder, reporting
 // states 0 to 3 per file (4 when a copy fails), and ends with OnDownloadFinished; when that
 // answers true the version is recorded and the update code (the module's kind) is sent
-// from a thread of its own, which Uninit joins. Every step is appended to the journal
+// from a thread of its own; a later pass joins the ones that have ended, Uninit the rest
+// (its journal line says how many). Every step is appended to the journal
 // log/jzupdate.journal of the SDK root.
 #include <stdlib.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -51,9 +54,10 @@ class UpdatePlugin final : public IUpdatePlugin {
     return 0;
   }
   void Uninit() override {
-    for (std::thread& thread : notifiers_) thread.join();
+    const size_t joined = notifiers_.size();
+    for (Notifier& notifier : notifiers_) notifier.thread.join();
     notifiers_.clear();
-    Journal("Uninit");
+    Journal("Uninit joined " + std::to_string(joined));
   }
   void Release() override { delete this; }
   void Reserved4() override {}
@@ -134,14 +138,33 @@ class UpdatePlugin final : public IUpdatePlugin {
       standin::WriteInstalledVersion(root_, kind, manifest.version);
       Journal("installed " + kind + " " + manifest.version + installed);
       if (ISDKUpdateCallback* update = update_) {
+        JoinEndedNotifiers();
         const int code = module.kind;
-        notifiers_.emplace_back([update, code] { update->OnUpdate(code); });
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        notifiers_.push_back({std::thread([update, code, ended] {
+                                update->OnUpdate(code);
+                                *ended = true;
+                              }),
+                              ended});
       }
     } else {
       Journal("not installed " + kind + " " + manifest.version);
     }
     std::error_code ignored;
     fs::remove_all(folder, ignored);
+  }
+
+  // Joins the notifier threads whose code has been delivered, so that they do not pile up
+  // one per module and pass until Uninit.
+  void JoinEndedNotifiers() {
+    for (auto notifier = notifiers_.begin(); notifier != notifiers_.end();) {
+      if (*notifier->ended) {
+        notifier->thread.join();
+        notifier = notifiers_.erase(notifier);
+      } else {
+        ++notifier;
+      }
+    }
   }
 
   void Journal(const std::string& line) {
@@ -155,7 +178,12 @@ class UpdatePlugin final : public IUpdatePlugin {
   std::vector<const UpdateModuleInfo*> modules_;
   ISDKUpdateCallback* update_ = nullptr;
   IDownLoadCallback* download_ = nullptr;
-  std::vector<std::thread> notifiers_;
+  // A thread sending one update code, and whether it has sent it.
+  struct Notifier {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> ended;
+  };
+  std::vector<Notifier> notifiers_;
   std::mutex journal_mutex_;
 };
 

@@ -3,7 +3,6 @@
 #include "api/jz_scan_engine_impl.h"
 
 #include <chrono>
-#include <cstring>
 #include <utility>
 
 #include "api/result/error_code_string.h"
@@ -62,7 +61,7 @@ long CJzScanEngineImpl::InitLocked(const char* config) {
   }
   if (manager == nullptr) return 2;
   scan_mgr_ = manager;
-  if (pipeline.IsUpdateRunning()) StoreVersions();
+  if (pipeline.IsUpdateRunning()) StoreVersions(pipeline);
   pipeline.AddUser(this);
   pipeline_lock.unlock();
 
@@ -125,11 +124,11 @@ bool CJzScanEngineImpl::CreatePropertyStore() noexcept {
   return properties_ != nullptr;
 }
 
-void CJzScanEngineImpl::StoreVersions() {
-  const char* basic = ScanPipeline().UpdateManageGetBasicVersion();
-  const char* engine = ScanPipeline().UpdateManageGetEngineVersion();
-  SetPropertyData("jz_basic_version", basic, basic != nullptr ? std::strlen(basic) : 0);
-  SetPropertyData("jz_engine_version", engine, engine != nullptr ? std::strlen(engine) : 0);
+void CJzScanEngineImpl::StoreVersions(const CScanPipelineShare& pipeline) {
+  const std::string& basic = pipeline.BasicVersion();
+  const std::string& engine = pipeline.EngineVersion();
+  SetPropertyData("jz_basic_version", basic.c_str(), basic.size());
+  SetPropertyData("jz_engine_version", engine.c_str(), engine.size());
 }
 
 void CJzScanEngineImpl::SetPropertyData(const char* name, const char* data, size_t length) {
@@ -170,7 +169,6 @@ void CJzScanEngineImpl::SetControlState(int state) {
 bool CJzScanEngineImpl::OnUpdate(int module) {
   try {
     CJzScanMgr* manager = scan_mgr_;
-    if (manager == nullptr) return false;
     ISDKUpdateCallback* host = host_update_callback_;
     if (host != nullptr && host->OnUpdate(module)) {
       CLogStream<LOG_INFO>() << L"Module[" << module
@@ -181,7 +179,8 @@ bool CJzScanEngineImpl::OnUpdate(int module) {
     }
     if (module == kModuleBasic) {
       CLogStream<LOG_INFO>() << L"basic module upgrades are completed , need reboot" << L"\n";
-    } else if (module == kModuleVirusDatabase) {
+    } else if (module == kModuleVirusDatabase && manager != nullptr) {
+      // Without a scan manager (not initialised) there are no engines to reload.
       CLogStream<LOG_INFO>() << L"virus database upgrades are completed , need reload " << L"\n";
       ScanPipeline().ScanMgrReloadEngines(manager);
       CLogStream<LOG_INFO>() << L"reload done " << L"\n";

@@ -11,6 +11,8 @@
 #include "jzsdk/jzsdk.h"
 #include "scan/pipeline/scan_pipeline.h"
 
+class CScanPipelineShare;
+
 // Starts and stops the library (Init, Release), hands scan requests to the scan manager,
 // answers them itself while not initialised (status 2) or while scanning is stopped
 // (status 5), keeps a small string property store and passes the host's callbacks on.
@@ -76,8 +78,9 @@ class CJzScanEngineImpl final : public IJzScanEngineEx, public ISDKUpdateCallbac
   void ASyncScan(IJzScanInfo* request, JzResultCallback fn, void* user) override;
 
   // An installed update (1 basic module, 2 virus database): offered to the host's update
-  // callback first; otherwise module 2 makes every engine reload. True when handled; false,
-  // reloading nothing, once the object has no scan manager. Takes no lock. REQUIRES: no
+  // callback first; otherwise module 2 makes every engine reload (nothing to reload while
+  // the object has no scan manager). True, also when nothing was reloaded. Takes no lock.
+  // REQUIRES: no
   // Release of this object runs meanwhile; the pipeline share's delivery makes its Release
   // wait (CScanPipelineShare::WithdrawFromUpdates).
   bool OnUpdate(int module) override;
@@ -86,9 +89,9 @@ class CJzScanEngineImpl final : public IJzScanEngineEx, public ISDKUpdateCallbac
   long InitLocked(const char* config);
   void Uninit() noexcept;
   bool CreatePropertyStore() noexcept;
-  // The update manager's versions as the properties "jz_basic_version" and
-  // "jz_engine_version".
-  void StoreVersions();
+  // The update manager's versions, as the pipeline read them at its start, as the
+  // properties "jz_basic_version" and "jz_engine_version".
+  void StoreVersions(const CScanPipelineShare& pipeline);
   void SetPropertyData(const char* name, const char* data, size_t length);
 
   // The UTF-8 form of a wide path: through the base library while this object holds it,

@@ -55,6 +55,10 @@ CJzScanMgr* CScanPipelineShare::Start() {
   const std::wstring identity_b = settings != nullptr ? settings->GetIdentityB() : L"";
   if (ScanPipeline().UpdateManageInit(WToUtf8(identity_a.c_str()), WToUtf8(identity_b.c_str()))) {
     update_running_ = true;
+    const char* basic = ScanPipeline().UpdateManageGetBasicVersion();
+    const char* engine = ScanPipeline().UpdateManageGetEngineVersion();
+    basic_version_ = basic != nullptr ? basic : "";
+    engine_version_ = engine != nullptr ? engine : "";
     ScanPipeline().UpdateManageSetCallback(this);
     ScanPipeline().UpdateManageStart();
   }
@@ -101,6 +105,8 @@ void CScanPipelineShare::Stop() {
   control_state_up_ = false;
   scan_mgr_running_ = false;
   update_running_ = false;
+  basic_version_.clear();
+  engine_version_.clear();
 }
 
 bool CScanPipelineShare::IsDeliveringUpdate() { return delivering_on_this_thread; }

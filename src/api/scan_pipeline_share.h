@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "jzsdk/jzsdk.h"
@@ -36,12 +37,15 @@ class CScanPipelineShare final : public ISDKUpdateCallback {
   // running pipeline leaves its configuration alone).
   void LoadConfiguration(const char* config);
   // Starts what does not run yet, in order: control state (once), scan manager, its
-  // registration as control-state observer, update manager. Answers the running scan
+  // registration as control-state observer, update manager (its versions read before it
+  // gets the callback and starts, so no pass has run yet). Answers the running scan
   // manager, or null when it is missing or its Init failed; what was started stays, and the
   // next Start goes on from there.
   CJzScanMgr* Start();
-  // Whether the update manager runs, so its versions can be read.
+  // Whether the update manager runs, and the versions it had when it started.
   bool IsUpdateRunning() const { return update_running_; }
+  const std::string& BasicVersion() const { return basic_version_; }
+  const std::string& EngineVersion() const { return engine_version_; }
 
   // `user` (initialised, with the scan manager Start answered) takes part from now on, and
   // takes update notifications.
@@ -79,6 +83,8 @@ class CScanPipelineShare final : public ISDKUpdateCallback {
   bool control_state_up_ = false;
   bool scan_mgr_running_ = false;
   bool update_running_ = false;
+  std::string basic_version_;
+  std::string engine_version_;
 };
 
 #endif  // API_SCAN_PIPELINE_SHARE_H_

@@ -74,9 +74,7 @@ void EncodeUtf8(unsigned long character, std::string& out) {
 bool UnixPathSeparators(const mscabd_file* files) {
   bool slash = false;
   bool backslash = false;
-  int count = 0;
   for (const mscabd_file* file = files; file != nullptr; file = file->next) {
-    ++count;
     for (const char* at = file->filename; at != nullptr && *at != '\0'; ++at) {
       if (*at == '/') slash = true;
       if (*at == '\\') backslash = true;
@@ -85,7 +83,9 @@ bool UnixPathSeparators(const mscabd_file* files) {
   }
   if (!slash) return false;
   if (!backslash) return true;
-  if (count == 1) {
+  // "Only one file" is the length of the whole list, not of the part looked at before the
+  // early stop above.
+  if (files->next == nullptr) {
     const char* name = files->filename;
     return name[std::strcspn(name, "/\\")] == '/';
   }

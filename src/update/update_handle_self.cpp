@@ -146,6 +146,12 @@ void CUpdateHandleSelf::Uninit() {
     plugin_->Release();
     plugin_ = nullptr;
   }
+  {
+    // A plug-in that stopped after a download and before OnDownloadFinished leaves its
+    // extracted folders to this handler; it calls back no more after its own Uninit.
+    std::lock_guard<std::mutex> lock(downloads_mutex_);
+    ClearDownloads();
+  }
   if (library_ != nullptr) {
     DlcloseIfOpen(library_);
     library_ = nullptr;

@@ -11,8 +11,11 @@
 #include <vector>
 
 // Spawns a program directly (no shell), with its output on /dev/null, an empty signal mask
-// and SIGUSR2 at its default action, and waits for it. While it runs, Signal reaches it; the
-// child is reaped under the same lock, so no signal ever goes to a reaped, reused id.
+// and SIGUSR2 at its default action, and waits for it. While it runs, Signal reaches it
+// through a pidfd, which names that process and no later one with its id, so a host that
+// reaps every child cannot turn a signal onto another process. Where the kernel refuses
+// pidfd_open the child is reaped under the lock that Signal takes, so no signal of ours
+// goes to an id the runner has reaped.
 class CUpdaterChild {
  public:
   // What one run gave.
@@ -33,8 +36,15 @@ class CUpdaterChild {
   bool StillRunning();
 
  private:
+  // Whether the pidfd names a child of this process that nobody has reaped.
+  static bool IsUnreapedChild(int pidfd);
+  // Waits for the child's end and reaps it: through its pidfd (closed here), or by id.
+  Outcome ReapThroughDescriptor(int pidfd, Outcome outcome);
+  Outcome ReapById(pid_t pid, Outcome outcome);
+
   std::mutex mutex_;
   pid_t pid_ = 0;
+  int pidfd_ = -1;  // the running child's pidfd; -1 without a run or a pidfd
 };
 
 // Spawns `argv` through PATH (posix_spawnp) with its standard output on `output_fd` and its

@@ -172,6 +172,24 @@ TEST_F(ScanEngineLifecycleTest, TheUpdateManagersVersionsBecomeProperties) {
   engine->Release();
 }
 
+// The versions are those of before the first pass: read before the callback is set and
+// the manager started.
+TEST_F(ScanEngineLifecycleTest, TheVersionsAreReadBeforeTheUpdateManagerStarts) {
+  TheSetup().update_init = true;
+  TheSetup().basic_version = "1.0.1";
+  auto* engine = new CJzScanEngineImpl();
+  ASSERT_EQ(engine->Init(sample_.c_str()), 0);
+  const std::vector<std::string> update_calls = {"UpdateManageInit", "UpdateManageGetBasicVersion",
+                                                 "UpdateManageGetEngineVersion",
+                                                 "UpdateManageSetCallback", "UpdateManageStart"};
+  const std::vector<std::string> calls = CallsFrom("UpdateManageInit");
+  ASSERT_GE(calls.size(), update_calls.size());
+  EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + update_calls.size()),
+            update_calls);
+  EXPECT_STREQ(engine->GetProperty("jz_basic_version"), "1.0.1");
+  engine->Release();
+}
+
 TEST_F(ScanEngineLifecycleTest, WithoutAnUpdateManagerThereAreNoVersionsAndNoCallback) {
   auto* engine = new CJzScanEngineImpl();
   ASSERT_EQ(engine->Init(sample_.c_str()), 0);
@@ -226,6 +244,23 @@ TEST_F(ScanEngineLifecycleTest, UpdatesGoToTheHostFirstAndReloadOnlyForTheVirusD
   }
   engine->Release();
   EXPECT_FALSE(notify->OnUpdate(2));  // nothing is left to reload
+}
+
+// An object without a scan manager still offers the code to the host and answers true; it
+// has nothing to reload.
+TEST_F(ScanEngineLifecycleTest, AnObjectWithoutAScanManagerOffersTheUpdateAndAnswersTrue) {
+  auto* engine = new CJzScanEngineImpl();
+  for (const int host_answer : {-1, 0, 1}) {
+    HostUpdateCallback host(host_answer == 1);
+    engine->SetUpdateCallBack(host_answer < 0 ? nullptr : &host);
+    EXPECT_TRUE(engine->OnUpdate(2)) << host_answer;
+    if (host_answer >= 0) {
+      EXPECT_EQ(host.modules, std::vector<int>{2});
+    }
+  }
+  EXPECT_EQ(TheRecord().Count("ScanMgrReloadEngines"), 0);
+  engine->SetUpdateCallBack(nullptr);
+  engine->Release();
 }
 
 TEST_F(ScanEngineLifecycleTest, AnUpdateArrivingDuringReleaseReloadsNoStoppedEngines) {

@@ -81,8 +81,14 @@ class ScanPipelineDouble final : public IScanPipeline, public IFrontObjectFactor
     record_.identity_b = identity_b;
     return setup_.update_init;
   }
-  const char* UpdateManageGetBasicVersion() override { return setup_.basic_version; }
-  const char* UpdateManageGetEngineVersion() override { return setup_.engine_version; }
+  const char* UpdateManageGetBasicVersion() override {
+    record_.Add("UpdateManageGetBasicVersion");
+    return setup_.basic_version;
+  }
+  const char* UpdateManageGetEngineVersion() override {
+    record_.Add("UpdateManageGetEngineVersion");
+    return setup_.engine_version;
+  }
   void UpdateManageSetCallback(ISDKUpdateCallback* callback) override {
     record_.Add("UpdateManageSetCallback");
     record_.update_callback = callback;

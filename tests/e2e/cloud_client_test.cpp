@@ -4,30 +4,18 @@
 // service's time limit during a probe, after which no probe follows.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../cloud/loopback_listener.h"
 #include "bounded_call.h"
 #include "pipeline_root.h"
+#include "wait_until.h"
 
 namespace {
 
 // The probe's digest as the stand-in service sends it.
 const char kProbeLine[] = "fcc6793bb86cf69d29a8d95be0e8af9f";
-
-// Polls `done` until it holds; false when the generous limit passed first.
-bool WaitFor(const std::function<bool()>& done) {
-  const auto give_up = std::chrono::steady_clock::now() + testing_support::kGenerousWait;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
 
 class CloudClientTest : public e2e::PipelineTest {
  protected:
@@ -59,7 +47,7 @@ class CloudClientTest : public e2e::PipelineTest {
 TEST_F(CloudClientTest, ProbesFollowOneIntervalApartWithTheIdentifierTheEngineGets) {
   cloud_testing::LoopbackListener listener;
   StartProbing(listener.Endpoint(), "1");
-  ASSERT_TRUE(WaitFor([&] { return listener.Lines().size() >= 2; }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return listener.Lines().size() >= 2; }));
   for (const std::string& line : listener.Lines()) EXPECT_EQ(line, kProbeLine);
   const std::vector<std::string> engine =
       root.JournalLinesStartingWith("cloud option scanner_opt_zce_cloudqueryclientid=");
@@ -84,7 +72,7 @@ TEST_F(CloudClientTest, ReleaseDuringTheWaitReturnsAtOnceWithoutAProbe) {
 TEST_F(CloudClientTest, ReleaseDuringAProbeReturnsAndNoProbeFollows) {
   cloud_testing::LoopbackListener silent(false);
   StartProbing(silent.Endpoint(), "1");
-  ASSERT_TRUE(WaitFor([&] { return !silent.Lines().empty(); }));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return !silent.Lines().empty(); }));
   ReleaseInTime();
   EXPECT_EQ(silent.Lines().size(), 1u);
   EXPECT_EQ(ServiceCalls("Query").size(), 1u);

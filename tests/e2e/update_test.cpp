@@ -3,8 +3,12 @@
 // reaches the host's update callback, and the engines reload while scans go on. The root is
 // a full copy of the build's SDK root (the external handler sets its updater's mode), with
 // its own configuration, log and published server folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -22,11 +26,13 @@
 #include "scan_answers.h"
 #include "temp_sdk_root.h"
 #include "test_latch.h"
+#include "wait_until.h"
 
 namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::WaitUntil;
 
 // The pattern the published signatures add, and the name it reports.
 const std::string kNewPattern = "JZSDK-UPDATED-SIGNATURE";
@@ -43,6 +49,22 @@ std::string HexOf(const std::string& text) {
 std::string ReadFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+size_t Occurrences(const std::string& text, const std::string& needle) {
+  size_t count = 0;
+  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+    ++count;
+  return count;
+}
+
+// Whether the thread `tid` of this process is blocked (sleeping in the kernel).
+bool IsBlocked(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t name_end = line.rfind(')');
+  return name_end != std::string::npos && line.size() > name_end + 2 && line[name_end + 2] == 'S';
 }
 
 // What the host's update callback sees and answers. The callback is a plain C function, so
@@ -154,13 +176,18 @@ class UpdateRoot {
   }
   // Waits until it has; false when the generous limit passed first.
   bool WaitForLogLine(const std::string& line) const {
-    const auto give_up = std::chrono::steady_clock::now() + testing_support::kGenerousWait;
-    while (!LogHas(line)) {
-      if (std::chrono::steady_clock::now() > give_up) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return WaitUntil([&] { return LogHas(line); });
   }
+  // Waits until every thread pool started since the last Prepare has logged its stop: a
+  // release has stopped the scan manager, which it does after withdrawing from updates.
+  bool WaitForEveryPoolStopped() const {
+    return WaitUntil([&] {
+      const std::string log = ReadFile(LogPath()).substr(log_mark_);
+      const size_t starts = Occurrences(log, "] start [");
+      return starts > 0 && Occurrences(log, "] stop\n") >= starts;
+    });
+  }
+  std::string Journal() const { return ReadFile(path() + "log/jzupdate.journal"); }
 
  private:
   UpdateRoot() {
@@ -292,27 +319,33 @@ TEST_P(UpdateTest, AReleaseFromInsideTheCallbackIsIgnored) {
 }
 
 // A release on another thread while the host's callback runs waits for it to return, then
-// stops everything.
+// stops everything: the callback holds until the test has seen that release blocked and
+// not done.
 TEST_P(UpdateTest, AReleaseDuringTheCallbackWaitsForItAndEnds) {
   const std::string config = root.Prepare(GetParam());
   root.PublishNewSignature("6.0");
   testing_support::Latch in_callback;
-  testing_support::Latch release_started;
+  testing_support::Latch let_callback_return;
   testing_support::Latch released;
   std::atomic<bool> callback_returned{false};
+  std::atomic<pid_t> releaser_tid{0};
   host.Reset(0, nullptr);
   host.during = [&](int) {
     in_callback.CountDown();
-    EXPECT_TRUE(release_started.Wait());
+    EXPECT_TRUE(let_callback_return.Wait());
     callback_returned = true;
   };
   Start(config);
   ASSERT_TRUE(in_callback.Wait());
   std::thread releaser([&] {
-    release_started.CountDown();
+    releaser_tid = static_cast<pid_t>(syscall(SYS_gettid));
     lib.Release(&kScanEngineId);
     released.CountDown();
   });
+  EXPECT_TRUE(WaitUntil([&] { return releaser_tid != 0 && IsBlocked(releaser_tid); }));
+  EXPECT_FALSE(released.IsOpen());  // held by the callback
+  EXPECT_FALSE(callback_returned);
+  let_callback_return.CountDown();
   EXPECT_TRUE(released.Wait());
   releaser.join();
   EXPECT_TRUE(callback_returned);
@@ -345,6 +378,47 @@ TEST(ExternalUpdaterTest, AReleaseDuringAHungRunEndsTheUpdaterAndReturns) {
 
   lib.Release(&kScanEngineId);
   EXPECT_NE(kill(updater, 0), 0);  // ended and reaped
+  EXPECT_TRUE(host.Codes().empty());
+  lib.SetUpdateCallBack(nullptr);
+}
+
+// A release while the self-updater's pass is in flight (held reading a manifest that is a
+// FIFO) waits for the pass to end, and no update code reaches the host.
+TEST(SelfUpdaterTest, AReleaseDuringAPassWaitsForItAndNoCodeComes) {
+  UpdateRoot& root = UpdateRoot::Get();
+  JzsdkLibrary& lib = root.library();
+  const std::string config = root.Prepare(Handler::kSelf);
+  root.PublishNewSignature("9.0");
+  const std::string manifest = root.server() + "/viruslib/manifest";
+  const std::string published = ReadFile(manifest);
+  ASSERT_EQ(std::remove(manifest.c_str()), 0);
+  ASSERT_EQ(mkfifo(manifest.c_str(), 0600), 0);
+  const size_t journal_mark = root.Journal().size();
+  host.Reset(0, nullptr);
+  ASSERT_EQ(lib.GetInstance(&kScanEngineId), 0);
+  lib.SetUpdateCallBack(HostUpdateCallback);
+  ASSERT_EQ(lib.Init(&kScanEngineId, config.c_str()), 0);
+  // The write end opens without blocking only once the pass holds the read end.
+  int writer = -1;
+  ASSERT_TRUE(WaitUntil([&] {
+    writer = open(manifest.c_str(), O_WRONLY | O_NONBLOCK);
+    return writer >= 0;
+  }));
+  testing_support::Latch released;
+  std::thread releaser([&] {
+    lib.Release(&kScanEngineId);
+    released.CountDown();
+  });
+  EXPECT_TRUE(root.WaitForEveryPoolStopped());
+  EXPECT_FALSE(released.IsOpen());  // the pass still holds
+  EXPECT_EQ(write(writer, published.data(), published.size()),
+            static_cast<ssize_t>(published.size()));
+  close(writer);
+  EXPECT_TRUE(released.Wait());
+  releaser.join();
+  // The pass ended before the release returned, installing or not as the stop came late or
+  // early ("installed" or "not installed"); a code it sent found no object to deliver to.
+  EXPECT_NE(root.Journal().find("installed viruslib 9.0", journal_mark), std::string::npos);
   EXPECT_TRUE(host.Codes().empty());
   lib.SetUpdateCallBack(nullptr);
 }

@@ -89,6 +89,21 @@ TEST_P(CabMemberNameTest, LandsWhereTheNameRulesSayOrFailsAloneAndNothingAppears
 INSTANTIATE_TEST_SUITE_P(Names, CabMemberNameTest, ::testing::ValuesIn(kNameCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// A first member holding both separators does not make the cabinet a one-file one: two
+// neighbours sharing the folder "x\\" name the backslash for every member.
+TEST_F(CabExtractTest, BothSeparatorsInTheFirstOfSeveralMembersTakeTheSharedFolderRule) {
+  ASSERT_TRUE(Extract({{"a/b\\c", "1", 0}, {"x\\y", "2", 0}, {"x\\z", "3", 0}}));
+  EXPECT_EQ(sandbox_.Read("out/x/y"), "2");
+  EXPECT_EQ(sandbox_.Read("out/x/z"), "3");
+  EXPECT_EQ(sandbox_.Read("out/a\\b/c"), "1");
+}
+
+// With one member the separator that comes first in its name decides.
+TEST_F(CabExtractTest, BothSeparatorsInASingleMemberTakeTheFirstOne) {
+  ASSERT_TRUE(Extract({{"a/b\\c", "1", 0}}));
+  EXPECT_EQ(sandbox_.Read("out/a/b\\c"), "1");
+}
+
 TEST(CabOutputNameTest, NoDirectoryAndLoweringAsAsked) {
   EXPECT_EQ(CreateOutputName("A\\B.TXT", nullptr, true, false, false), "a/b.txt");
   EXPECT_EQ(CreateOutputName("x", "d", false, true, false), "d/x");

@@ -1,17 +1,24 @@
 // Update plug-ins that fail one step of the self-updater's Init, one per build of this
 // file: JZ_VARIANT_NO_ENTRY exports no "CreateInstance", JZ_VARIANT_NULL_OBJECT answers no
-// object, JZ_VARIANT_INIT_FAILS makes an object whose Init fails.
+// object, JZ_VARIANT_INIT_FAILS makes an object whose Init fails. JZ_VARIANT_RELATIVE_ROOT
+// makes one that initialises and answers a product root that is not absolute.
 #include <cstdint>
 
 #include "jz_update.h"
 #include "standin_hooks.h"
 
-#if defined(JZ_VARIANT_INIT_FAILS)
+#if defined(JZ_VARIANT_INIT_FAILS) || defined(JZ_VARIANT_RELATIVE_ROOT)
 namespace {
 
-class FailingPlugin final : public IUpdatePlugin {
+class VariantPlugin final : public IUpdatePlugin {
  public:
+#if defined(JZ_VARIANT_INIT_FAILS)
   int32_t Init(int32_t, const char*, const char*, bool) override { return -1; }
+  const wchar_t* GetProductRoot() override { return L""; }
+#else
+  int32_t Init(int32_t, const char*, const char*, bool) override { return 0; }
+  const wchar_t* GetProductRoot() override { return L"relative/root/"; }
+#endif
   void Uninit() override {}
   void Release() override { delete this; }
   void Reserved4() override {}
@@ -20,7 +27,6 @@ class FailingPlugin final : public IUpdatePlugin {
   int32_t RunUpdate() override { return -1; }
   void SetDownloadCallback(ISDKUpdateCallback*, IDownLoadCallback*) override {}
   const wchar_t* GetDownloadDir() override { return L""; }
-  const wchar_t* GetProductRoot() override { return L""; }
   const wchar_t* GetJournalPath() override { return L""; }
 };
 
@@ -31,8 +37,8 @@ class FailingPlugin final : public IUpdatePlugin {
 extern "C" NRX_STANDIN_EXPORT int SomethingElse() { return 0; }
 #else
 extern "C" NRX_STANDIN_EXPORT int CreateInstance(const void*, void** out) {
-#if defined(JZ_VARIANT_INIT_FAILS)
-  *out = static_cast<IUpdatePlugin*>(new FailingPlugin());
+#if defined(JZ_VARIANT_INIT_FAILS) || defined(JZ_VARIANT_RELATIVE_ROOT)
+  *out = static_cast<IUpdatePlugin*>(new VariantPlugin());
 #else
   *out = nullptr;
 #endif

@@ -52,9 +52,11 @@ class UpdateExecTest : public ::testing::Test {
   static std::string Command(const char* kind) {
     return UpdateSdkRoot::Root() + "OfflineUpdate -u " + kind;
   }
+  // Waits until the updater has written its pid file's line (the file exists, empty, from
+  // its creation until the line is flushed).
   static bool PidFileWritten() {
     const auto give_up = std::chrono::steady_clock::now() + testing_support::kGenerousWait;
-    while (access((UpdateSdkRoot::Root() + ".Offline_update_sdk.pid").c_str(), F_OK) != 0) {
+    while (UpdateSdkRoot::Read(".Offline_update_sdk.pid").empty()) {
       if (std::chrono::steady_clock::now() > give_up) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -236,6 +238,36 @@ TEST_F(UpdateExecTest, WithoutTheUpdaterInitFailsAndTheVersionsStayEmpty) {
   EXPECT_TRUE(UpdateSdkRoot::WaitFor(mark_, "OfflineUpdate not exist"));
   EXPECT_STREQ(handler.GetBasicVersion(), "");
   EXPECT_STREQ(handler.GetEngineVersion(), "");
+}
+
+// An empty or relative product folder would take the program from the host's working
+// directory: Init fails there, even with an "OfflineUpdate" in it, and leaves it alone.
+TEST_F(UpdateExecTest, AnEmptyOrRelativeProductFolderFailsInitAndTouchesNothingInTheWorkingDir) {
+  testing_support::UpdateTempDir working_dir;
+  const std::string decoy = "#!/bin/sh\nexit 1\n";
+  working_dir.Write("OfflineUpdate", decoy);
+  working_dir.Write("relative/OfflineUpdate", decoy);
+  chmod((working_dir / "OfflineUpdate").c_str(), 0755);
+  chmod((working_dir / "relative/OfflineUpdate").c_str(), 0755);
+  const std::string root = getenv("NRX_SDKROOTPATH");
+  const std::filesystem::path previous_dir = std::filesystem::current_path();
+  std::filesystem::current_path(working_dir.path());
+  for (const char* product_dir : {"", "relative/"}) {
+    SCOPED_TRACE(product_dir);
+    const size_t mark = UpdateSdkRoot::Log().size();
+    setenv("NRX_SDKROOTPATH", product_dir, 1);
+    CUpdateHandleExec handler;
+    const bool initialised = handler.Init("", "");
+    setenv("NRX_SDKROOTPATH", root.c_str(), 1);
+    EXPECT_FALSE(initialised);
+    EXPECT_TRUE(UpdateSdkRoot::WaitFor(mark, "OfflineUpdate not exist"));
+  }
+  std::filesystem::current_path(previous_dir);
+  for (const char* program : {"OfflineUpdate", "relative/OfflineUpdate"}) {
+    struct stat info {};
+    ASSERT_EQ(stat((working_dir / program).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0755u) << program;
+  }
 }
 
 TEST_F(UpdateExecTest, InitReadsBothVersionsOfTheConfigurationFolder) {
