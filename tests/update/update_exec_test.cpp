@@ -238,6 +238,23 @@ TEST_F(UpdateExecTest, WithoutTheUpdaterInitFailsAndTheVersionsStayEmpty) {
   EXPECT_STREQ(handler.GetEngineVersion(), "");
 }
 
+// Without an absolute product folder the working directory's updater is neither made
+// executable nor run, though there is one.
+TEST_F(UpdateExecTest, WithARelativeSdkRootInitFailsAndTouchesNoUpdater) {
+  const std::string program = UpdateSdkRoot::Root() + "OfflineUpdate";
+  chmod(program.c_str(), 0755);
+  CUpdateHandleExec handler;
+  {
+    testing_support::RelativeSdkRoot relative;
+    ASSERT_TRUE(relative.moved());
+    EXPECT_FALSE(handler.Init("", ""));
+  }
+  EXPECT_TRUE(UpdateSdkRoot::WaitFor(mark_, "[35] OfflineUpdate not exist"));
+  struct stat info;
+  ASSERT_EQ(stat(program.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0755u);
+}
+
 TEST_F(UpdateExecTest, InitReadsBothVersionsOfTheConfigurationFolder) {
   UpdateSdkRoot::Write("conf/basicupdateinfo.json", R"({"antivirussdk_client":{"version":"1.5"}})");
   UpdateSdkRoot::Write("conf/engineupdateinfo.json", R"({"torvan_pldar_virus":{"version":7}})");
