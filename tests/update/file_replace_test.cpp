@@ -94,7 +94,7 @@ TEST_F(FileReplaceTest, AReadOnlyFolderIsLeftAsItWas) {
   if (!refusal.empty()) GTEST_SKIP() << refusal;
   EXPECT_FALSE(replaced);
   EXPECT_EQ(ProductTree(), (std::set<std::string>{"product", "product/lib.so=old"}));
-  EXPECT_TRUE(LogCapture::WaitFor(mark, "copy failed errorcode[13]"));
+  EXPECT_TRUE(LogCapture::WaitFor(mark, "[35] copy failed errorcode[13]"));
 }
 
 TEST_F(FileReplaceTest, ADirectoryAtTheTargetIsRefusedUntouched) {
