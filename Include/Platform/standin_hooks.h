@@ -27,6 +27,15 @@ NRX_STANDIN_EXPORT long NrxStandInPoolOutstanding(void);
 // modules/libmodule_base.so.
 NRX_STANDIN_EXPORT void NrxStandInPoolFailAt(long n);
 
+// While `fail` is not 0, the object named is not made: "filehash" (INrxFileHash) or
+// "specialvalue" (ISpecialValue); CreateNrxObject answers NRX_E_NOINTERFACE with *out
+// cleared. Exported by modules/libmodule_base.so.
+NRX_STANDIN_EXPORT void NrxStandInBaseObjectFail(const char* object, int fail);
+
+// While `fail` is not 0, the module loader of libnrxbase.so answers null for `module_id`;
+// only "module.base" is known to the switch. Exported by libnrxbase.so.
+NRX_STANDIN_EXPORT void NrxStandInLoaderFail(const char* module_id, int fail);
+
 // While `refuse` is not 0, IThreadPool::Start of the worker pools of modules/libmodule_base.so
 // answers a failure and starts nothing.
 NRX_STANDIN_EXPORT void NrxStandInThreadPoolRefuseStart(int refuse);

@@ -4,6 +4,9 @@
 // Installation layout assumed: this file is R/modules/libmodule_base.so under the SDK root R
 // that the library names in NRX_SDKROOTPATH (absolute, ending in '/'); configuration files
 // lie in R/conf/, logs in R/log/, and the log configuration "jzlog.dat" in R.
+#include <atomic>
+#include <string>
+
 #include "file_hash.h"
 #include "log_file.h"
 #include "mem_hash.h"
@@ -45,8 +48,28 @@ const standin::FactoryEntry kObjects[] = {
     {&IID_NrxBaseModuleObject, standin::NewObject<standin::HeldObject<IID_NrxBaseModuleObject>>},
 };
 
+// Test switches: while set, the object is not made (NrxStandInBaseObjectFail).
+std::atomic<int> g_fail_file_hash{0};
+std::atomic<int> g_fail_special_value{0};
+
+bool IsFailing(const IID& iid) {
+  return (iid == IID_INrxFileHash && g_fail_file_hash) ||
+         (iid == IID_ISpecialValue && g_fail_special_value);
+}
+
 }  // namespace
 
 extern "C" HRESULT CreateNrxObject(const IID* iid, void** out) {
+  if (iid != nullptr && out != nullptr && IsFailing(*iid)) {
+    *out = nullptr;
+    return NRX_E_NOINTERFACE;
+  }
   return standin::CreateFromTable(kObjects, iid, out);
+}
+
+extern "C" NRX_STANDIN_EXPORT void NrxStandInBaseObjectFail(const char* object, int fail) {
+  if (object == nullptr) return;
+  const std::string name = object;
+  if (name == "filehash") g_fail_file_hash = fail;
+  if (name == "specialvalue") g_fail_special_value = fail;
 }

@@ -6,6 +6,8 @@
 // R/scan/libmodule_jzscanengbase.so (see common/module_table.cpp).
 #include <dlfcn.h>
 
+#include <atomic>
+#include <cwchar>
 #include <string>
 
 #include "event_counters.h"
@@ -22,6 +24,14 @@ namespace {
 // Calls seen, for NrxStandInCount. Trivially destructible: objects may be used during exit.
 standin::EventCounter g_events[] = {{"loader.load", {0}}};
 
+// Test switch: while set, LoadModule refuses "module.base" (NrxStandInLoaderFail).
+std::atomic<int> g_refuse_module_base{0};
+
+bool IsRefused(const wchar_t* module_id) {
+  return g_refuse_module_base && module_id != nullptr &&
+         std::wcscmp(module_id, NRX_MODULE_BASE) == 0;
+}
+
 // Opens module libraries from the SDK root read when the loader is made. Safe for
 // concurrent use.
 class ModuleLoader final : public standin::Object<INrxModuleLoader, IID_INrxModuleLoader> {
@@ -29,7 +39,7 @@ class ModuleLoader final : public standin::Object<INrxModuleLoader, IID_INrxModu
   void* LoadModule(const wchar_t* module_id) override {
     standin::BumpEvent(g_events, "loader.load");
     const char* library = standin::ModuleLibraryPath(module_id);
-    if (library == nullptr || root_.empty()) {
+    if (library == nullptr || root_.empty() || IsRefused(module_id)) {
       return nullptr;
     }
     try {
@@ -60,3 +70,7 @@ extern "C" HRESULT CreateNrxObject(const IID* iid, void** out) {
 }
 
 extern "C" int NrxStandInCount(const char* event) { return standin::CountEvent(g_events, event); }
+
+extern "C" NRX_STANDIN_EXPORT void NrxStandInLoaderFail(const char* module_id, int fail) {
+  if (module_id != nullptr && std::string(module_id) == "module.base") g_refuse_module_base = fail;
+}

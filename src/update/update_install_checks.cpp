@@ -1,5 +1,6 @@
 #include "update/update_install_checks.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,13 @@ constexpr char kToken[] = "%productpath%";
 std::string RealPath(const std::string& path) {
   std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
   return resolved ? std::string(resolved.get()) : std::string();
+}
+
+// Whether this process may use `path` as `mode` asks, judged as the later copy and rename
+// will be: by the effective ids and capabilities (access() asks for the real ids, and
+// grants root its permitted capabilities even where the effective set lacks them).
+bool MayAccess(const std::string& path, int mode) {
+  return faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0;
 }
 
 bool IsInside(const std::string& path, const std::string& root) {
@@ -46,8 +54,7 @@ bool IsPlainFileName(const std::string& name) {
 std::wstring CheckInstallable(const std::string& extracted, const std::string& target_dir,
                               const std::string& file_name, const std::string& product_root) {
   struct stat info;
-  if (stat(extracted.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-      access(extracted.c_str(), R_OK) != 0)
+  if (stat(extracted.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !MayAccess(extracted, R_OK))
     return L"the extracted file is not a readable regular file";
   if (product_root.empty() || product_root[0] != '/') return L"the product root is not absolute";
   // The file lands at target_dir + file_name, joined as the replacement joins them; its
@@ -56,7 +63,7 @@ std::wstring CheckInstallable(const std::string& extracted, const std::string& t
   const std::string folder = target.substr(0, target.rfind('/') + 1);
   if (folder.empty() || stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
     return L"the target directory does not exist";
-  if (access(folder.c_str(), W_OK) != 0) return L"the target directory is not writable";
+  if (!MayAccess(folder, W_OK)) return L"the target directory is not writable";
   const std::string root = RealPath(product_root);
   const std::string directory = RealPath(folder);
   if (root.empty() || directory.empty() || !IsInside(directory, root))

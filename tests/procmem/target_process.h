@@ -166,7 +166,15 @@ inline char ProcessState(pid_t pid) {
                                                                             : text[close_paren + 2];
 }
 
-// The TracerPid of /proc/PID/status, or -1.
+// True when `tid` names a thread of `process`. TracerPid names the tracing thread, which
+// for a library's reader is not the process's main thread.
+inline bool IsThreadOf(pid_t process, int tid) {
+  return tid > 0 &&
+         access(("/proc/" + std::to_string(process) + "/task/" + std::to_string(tid)).c_str(),
+                F_OK) == 0;
+}
+
+// The TracerPid of /proc/PID/status (the tracing thread), or -1.
 inline int TracerOf(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;

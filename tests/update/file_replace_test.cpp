@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "file_rights_drop.h"
 #include "log_capture.h"
 #include "update_temp_dir.h"
 
@@ -76,13 +77,24 @@ TEST_F(FileReplaceTest, AMissingSourceLeavesTheTargetFolderUnchanged) {
   EXPECT_EQ(LogCapture::Count(LogCapture::TextSince(mark), "copy failed errorcode["), 2);
 }
 
+// Read-only for root too: the replacement runs on a thread without the overrides.
 TEST_F(FileReplaceTest, AReadOnlyFolderIsLeftAsItWas) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   dir_.Write("product/lib.so", "old");
+  const std::string source = Source();
   chmod(Target().c_str(), 0555);
-  EXPECT_FALSE(ReplaceFileInDir(Source().c_str(), Target().c_str()));
+  const size_t mark = LogCapture::Text().size();
+  bool replaced = false;
+  std::string refusal;
+  {
+    testing_support::FileRightsDrop rights;
+    refusal = rights.Refusal(Target());
+    if (refusal.empty()) replaced = ReplaceFileInDir(source.c_str(), Target().c_str());
+  }
   chmod(Target().c_str(), 0755);
+  if (!refusal.empty()) GTEST_SKIP() << refusal;
+  EXPECT_FALSE(replaced);
   EXPECT_EQ(ProductTree(), (std::set<std::string>{"product", "product/lib.so=old"}));
+  EXPECT_TRUE(LogCapture::WaitFor(mark, "[35] copy failed errorcode[13]"));
 }
 
 TEST_F(FileReplaceTest, ADirectoryAtTheTargetIsRefusedUntouched) {

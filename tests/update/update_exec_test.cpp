@@ -260,7 +260,7 @@ TEST_F(UpdateExecTest, AnEmptyOrRelativeProductFolderFailsInitAndTouchesNothingI
     const bool initialised = handler.Init("", "");
     setenv("NRX_SDKROOTPATH", root.c_str(), 1);
     EXPECT_FALSE(initialised);
-    EXPECT_TRUE(UpdateSdkRoot::WaitFor(mark, "OfflineUpdate not exist"));
+    EXPECT_TRUE(UpdateSdkRoot::WaitFor(mark, "[35] OfflineUpdate not exist"));
   }
   std::filesystem::current_path(previous_dir);
   for (const char* program : {"OfflineUpdate", "relative/OfflineUpdate"}) {

@@ -97,6 +97,36 @@ class UpdateSdkRoot : public ::testing::Environment {
   inline static UpdateSdkRoot* current_ = nullptr;
 };
 
+// For its life, the working directory is the root and NRX_SDKROOTPATH the relative "./":
+// the base library then names no absolute root, while relative paths still reach the
+// root's files (its plug-in, its updater).
+class RelativeSdkRoot {
+ public:
+  RelativeSdkRoot() {
+    if (char* directory = getcwd(nullptr, 0)) {
+      saved_directory_ = directory;
+      free(directory);
+    }
+    const char* root = getenv("NRX_SDKROOTPATH");
+    saved_root_ = root != nullptr ? root : "";
+    moved_ = chdir(UpdateSdkRoot::Root().c_str()) == 0;
+    setenv("NRX_SDKROOTPATH", "./", 1);
+  }
+  ~RelativeSdkRoot() {
+    setenv("NRX_SDKROOTPATH", saved_root_.c_str(), 1);
+    if (moved_ && chdir(saved_directory_.c_str()) != 0) ADD_FAILURE() << "cannot go back";
+  }
+  RelativeSdkRoot(const RelativeSdkRoot&) = delete;
+  RelativeSdkRoot& operator=(const RelativeSdkRoot&) = delete;
+
+  bool moved() const { return moved_; }
+
+ private:
+  std::string saved_directory_;
+  std::string saved_root_;
+  bool moved_ = false;
+};
+
 }  // namespace testing_support
 
 #endif  // TESTS_UPDATE_UPDATE_SDK_ROOT_H_

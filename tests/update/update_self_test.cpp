@@ -10,9 +10,11 @@
 #include <boost/filesystem/operations.hpp>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
 
+#include "file_rights_drop.h"
 #include "stored_cab.h"
 #include "update/update_file_replace.h"
 #include "update/update_install_checks.h"
@@ -132,9 +134,41 @@ INSTANTIATE_TEST_SUITE_P(Settings, UpdateModuleRecordTest,
                                            RecordCase{"sdk_is_public_update=0\n", 2, false},
                                            RecordCase{"[debug]\nupdate_test_mode=1\n", 1, true}));
 
+// What fails in the base library or its root while Init runs.
+enum class BaseFailure { kNone, kModuleBase, kFileDigest, kSpecialValue, kRelativeRoot };
+
+// Makes `failure` hold for the life of the object, through the stand-ins' switches.
+class FailingBase {
+ public:
+  explicit FailingBase(BaseFailure failure) : failure_(failure) {
+    Switch(1);
+    if (failure_ == BaseFailure::kRelativeRoot) relative_root_.emplace();
+  }
+  ~FailingBase() { Switch(0); }
+  FailingBase(const FailingBase&) = delete;
+  FailingBase& operator=(const FailingBase&) = delete;
+
+ private:
+  void Switch(int fail) const {
+    using FailFn = void (*)(const char*, int);
+    if (failure_ == BaseFailure::kModuleBase)
+      nrx_base_.Symbol<FailFn>("NrxStandInLoaderFail")("module.base", fail);
+    if (failure_ == BaseFailure::kFileDigest)
+      module_base_.Symbol<FailFn>("NrxStandInBaseObjectFail")("filehash", fail);
+    if (failure_ == BaseFailure::kSpecialValue)
+      module_base_.Symbol<FailFn>("NrxStandInBaseObjectFail")("specialvalue", fail);
+  }
+
+  BaseFailure failure_;
+  testing_support::StandIn nrx_base_{"libnrxbase.so"};
+  testing_support::StandIn module_base_{"modules/libmodule_base.so"};
+  std::optional<testing_support::RelativeSdkRoot> relative_root_;
+};
+
 struct InitFailureCase {
   const char* label;
   const char* plugin;  // empty: no plug-in library
+  BaseFailure failure;
   const char* line;
 };
 
@@ -143,20 +177,37 @@ class UpdateSelfInitTest : public UpdateSelfTest,
 
 TEST_P(UpdateSelfInitTest, EachFailingStepLogsItsLineAndInitAnswersFalse) {
   UpdateSdkRoot::UseUpdatePlugin(GetParam().plugin);
-  EXPECT_FALSE(handler_.Init("", ""));
+  {
+    FailingBase failing(GetParam().failure);
+    EXPECT_FALSE(handler_.Init("", ""));
+  }
   EXPECT_TRUE(UpdateSdkRoot::WaitFor(mark_, GetParam().line));
   handler_.Uninit();
 }
 
-INSTANTIATE_TEST_SUITE_P(Plugins, UpdateSelfInitTest,
-                         ::testing::Values(InitFailureCase{"no_library", "", "Load update failed "},
-                                           InitFailureCase{"no_entry", JZ_PLUGIN_NO_ENTRY,
-                                                           "No CreateInstanceFunc found "},
-                                           InitFailureCase{"no_object", JZ_PLUGIN_NULL_OBJECT,
-                                                           "Create Update Instance failed"},
-                                           InitFailureCase{"init_fails", JZ_PLUGIN_INIT_FAILS,
-                                                           "Update init failed"}),
-                         [](const auto& info) { return std::string(info.param.label); });
+// The rows that fail in the base library or its root have a working plug-in in place; with
+// a relative root it is also found from the working directory, yet not loaded.
+constexpr char kWorkingPlugin[] = JZSDK_TEST_SDK_ROOT "scan/libjzupdate.so";
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, UpdateSelfInitTest,
+    ::testing::Values(
+        InitFailureCase{"no_module_base", kWorkingPlugin, BaseFailure::kModuleBase,
+                        "[35] load nrxbase Failed"},
+        InitFailureCase{"no_file_digest", kWorkingPlugin, BaseFailure::kFileDigest,
+                        "[35] Create FileDigest Failed"},
+        InitFailureCase{"no_special_value", kWorkingPlugin, BaseFailure::kSpecialValue,
+                        "[35] Create SpecialValue Failed"},
+        InitFailureCase{"relative_sdk_root", kWorkingPlugin, BaseFailure::kRelativeRoot,
+                        "[35] Load update failed "},
+        InitFailureCase{"no_library", "", BaseFailure::kNone, "[35] Load update failed "},
+        InitFailureCase{"no_entry", JZ_PLUGIN_NO_ENTRY, BaseFailure::kNone,
+                        "[35] No CreateInstanceFunc found "},
+        InitFailureCase{"no_object", JZ_PLUGIN_NULL_OBJECT, BaseFailure::kNone,
+                        "[35] Create Update Instance failed"},
+        InitFailureCase{"init_fails", JZ_PLUGIN_INIT_FAILS, BaseFailure::kNone,
+                        "[35] Update init failed"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(UpdateSelfTest, VersionsComeFromThePluginAndAreEmptyWhenItHasNone) {
   ASSERT_TRUE(handler_.Init("", ""));
@@ -244,14 +295,16 @@ struct CheckCase {
   const char* label;
   const char* second_location;
   const char* prepare;  // a folder made under the root first, or null
+  bool read_only;       // the prepared folder is made read-only, for root too
 };
 
 class UpdateInstallCheckTest : public UpdateSelfTest,
                                public ::testing::WithParamInterface<CheckCase> {};
 
 TEST_P(UpdateInstallCheckTest, NothingIsReplacedWhenOneRecordFailsItsCheck) {
-  if (GetParam().prepare != nullptr)
-    std::filesystem::create_directories(UpdateSdkRoot::Root() + GetParam().prepare);
+  const std::string prepared =
+      GetParam().prepare != nullptr ? UpdateSdkRoot::Root() + GetParam().prepare : "";
+  if (!prepared.empty()) std::filesystem::create_directories(prepared);
   UpdateSdkRoot::Write("data/a/one", "old one");
   UpdateSdkRoot::Write("data/b/three", "old three");
   const std::set<std::string> before = Data();
@@ -259,17 +312,36 @@ TEST_P(UpdateInstallCheckTest, NothingIsReplacedWhenOneRecordFailsItsCheck) {
   EXPECT_TRUE(Download("one", "new", Md5Of("new"), "%productpath%/data/a/"));
   EXPECT_TRUE(Download("two", "new", Md5Of("new"), GetParam().second_location));
   EXPECT_TRUE(Download("three", "new", Md5Of("new"), "%productpath%/data/b/"));
+  std::optional<testing_support::FileRightsDrop> rights;
+  if (GetParam().read_only) {
+    chmod(prepared.c_str(), 0555);
+    rights.emplace();
+    const std::string refusal = rights->Refusal(prepared);
+    if (!refusal.empty()) {
+      rights.reset();
+      chmod(prepared.c_str(), 0755);
+      GTEST_SKIP() << refusal;
+    }
+  }
   EXPECT_FALSE(Finish());
-  EXPECT_TRUE(UpdateSdkRoot::WaitFor(mark_, "two] not installed to ["));
+  rights.reset();
+  if (GetParam().read_only) chmod(prepared.c_str(), 0755);
+  ASSERT_TRUE(UpdateSdkRoot::WaitFor(mark_, "two] not installed to ["));
+  const std::string log = UpdateSdkRoot::Log().substr(mark_);
+  const size_t named = log.find("two] not installed to [");
+  const size_t line_start = log.rfind('\n', named) + 1;  // 0 for the first line
+  EXPECT_NE(log.substr(line_start, named - line_start).find("[35] file["), std::string::npos);
   EXPECT_EQ(Data(), before);
   EXPECT_EQ(result_.installed, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Checks, UpdateInstallCheckTest,
-    ::testing::Values(CheckCase{"target_not_a_regular_file", "%productpath%/data/", "data/two"},
-                      CheckCase{"target_directory_outside_the_root", "%productpath%/../", nullptr},
-                      CheckCase{"target_directory_missing", "%productpath%/data/none/", nullptr}),
+    ::testing::Values(
+        CheckCase{"target_not_a_regular_file", "%productpath%/data/", "data/two", false},
+        CheckCase{"target_directory_outside_the_root", "%productpath%/../", nullptr, false},
+        CheckCase{"target_directory_missing", "%productpath%/data/none/", nullptr, false},
+        CheckCase{"target_directory_read_only", "%productpath%/data/ro/", "data/ro", true}),
     [](const auto& info) { return std::string(info.param.label); });
 
 CUpdateHandleSelf* stopping_handler = nullptr;
