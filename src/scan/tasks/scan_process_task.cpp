@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "base/bags/bundle_accessors.h"
 #include "base/bags/common_bundle.h"
@@ -88,7 +89,7 @@ int CScanProcessTask::Run(IThreadPool*) {
     } catch (const std::bad_alloc&) {
       // The process's streams or names could not all be made: answered as the want of
       // memory it is, never as safe.
-      static_cast<CJzScanItem*>(item_.Get())->RecordFailure(JZ_STATUS_OUT_OF_MEMORY);
+      if (item_) static_cast<CJzScanItem*>(item_.Get())->RecordFailure(JZ_STATUS_OUT_OF_MEMORY);
     } catch (...) {
       MarkScanFailed(item_.Get());
     }
