@@ -4,6 +4,7 @@
 #include "procmem/ptrace_memory.h"
 #include "procmem/ptrace_session.h"
 #include "procmem/region_copy.h"
+#include "procmem/tracer_thread.h"
 
 bool ParseAllocMemory(uint64_t pid, ProcessStreamList& streams) {
   ProcessRegionList regions;
@@ -13,20 +14,22 @@ bool ParseAllocMemory(uint64_t pid, ProcessStreamList& streams) {
     return false;
   }
   streams.reserve(streams.size() + regions.size());
-  // Detaches on every way out once attached.
-  CPtraceSession session(static_cast<pid_t>(pid));
-  if (!session.Attach()) return false;
-  if (!session.WaitForStop()) {
-    CLogStream<LOG_ERROR>() << L"there was an error waiting for the pid[" << pid << L"] to stop."
-                            << L"\n";
-    return false;
-  }
   const size_t before = streams.size();
-  CPtraceMemory memory(static_cast<pid_t>(pid));
-  for (const ProcessRegion& region : regions) {
-    if (ITStream* stream = MakeRegionStream(memory, region)) {
-      streams.emplace_back(stream, region.fileBacked);
+  return RunOnTracerThread(static_cast<pid_t>(pid), [&] {
+    // Detaches on every way out once attached.
+    CPtraceSession session(static_cast<pid_t>(pid));
+    if (!session.Attach()) return false;
+    if (!session.WaitForStop()) {
+      CLogStream<LOG_ERROR>() << L"there was an error waiting for the pid[" << pid << L"] to stop."
+                              << L"\n";
+      return false;
     }
-  }
-  return streams.size() > before;
+    CPtraceMemory memory(static_cast<pid_t>(pid));
+    for (const ProcessRegion& region : regions) {
+      if (ITStream* stream = MakeRegionStream(memory, region)) {
+        streams.emplace_back(stream, region.fileBacked);
+      }
+    }
+    return streams.size() > before;
+  });
 }

@@ -6,13 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <string>
 #include <thread>
 
 #include "base/logging/logger.h"
+#include "procmem/proc_status.h"
 
 namespace {
 
@@ -21,13 +19,7 @@ constexpr std::chrono::microseconds kPollInterval{200};
 
 // The parent named in /proc/PID/status, or 0.
 pid_t ParentOf(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.compare(0, 5, "PPid:") == 0)
-      return static_cast<pid_t>(std::strtol(line.c_str() + 5, nullptr, 10));
-  }
-  return 0;
+  return static_cast<pid_t>(ReadProcStatusField(pid, "PPid:").value_or(0));
 }
 
 }  // namespace

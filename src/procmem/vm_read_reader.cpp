@@ -12,9 +12,11 @@ bool ParseProcessMemoryByVmRead(uint64_t pid, ProcessStreamList& streams) {
   for (const ProcessRegion& region : regions) {
     auto* stream = new (std::nothrow) CVMReadProcessStream;
     if (stream == nullptr) continue;
+    // Listed before it is named (the room is reserved), so that a name that cannot be
+    // copied leaves no stream without an owner.
+    streams.emplace_back(stream, region.fileBacked);
     stream->SetPid(static_cast<uint32_t>(pid));
     stream->SetRange(RegionStreamName(region), region.start, region.size);
-    streams.emplace_back(stream, region.fileBacked);
   }
   return streams.size() > before;
 }

@@ -20,7 +20,9 @@ struct ProcessAnswer {
   long status = -1;
   bool detected = false;
   std::string path;
-  std::optional<int64_t> pid;         // "jz_p_pid", when it holds exactly 8 bytes
+  // "jz_p_pid": its first 8 bytes. Neither the record nor the result object tells a
+  // property's length, so its width cannot be checked from here.
+  std::optional<int64_t> pid;
   std::optional<std::string> module;  // "jz_p_mname"
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/ptrace.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -124,9 +125,31 @@ TEST_F(ProcessScanTest, ATracedTargetIsFailedUnderPtraceAndReadByProcessVmReadv)
   // The target's end ends the trace.
 }
 
+// The host's own process: the ptrace reader cannot attach to it, says so on standard
+// output and answers failed; process_vm_readv reads it as any other.
+TEST_F(ProcessScanTest, TheHostsOwnPidIsFailedUnderPtrace) {
+  for (const bool sync : {true, false}) {
+    SCOPED_TRACE(sync ? "sync" : "async");
+    testing::internal::CaptureStdout();
+    const uint64_t own = static_cast<uint64_t>(getpid());
+    const ProcessAnswer answer =
+        sync ? e2e::SyncScanProcess(lib, own) : e2e::ASyncScanProcess(lib, own);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(answer.present);
+    EXPECT_EQ(answer.status, kUsesPtrace ? JZ_STATUS_FAILED : JZ_STATUS_SUCCESS);
+    EXPECT_EQ(answer.pid, static_cast<int64_t>(own));
+    EXPECT_EQ(out.find("attch failed ") != std::string::npos, kUsesPtrace) << out;
+  }
+}
+
 TEST_F(ProcessScanTest, UnderAStopAsyncAnswersFiveAndSyncStillScans) {
   TargetProcess target;
   ASSERT_TRUE(target.Start({"--marker"}));
+  // A file scan first: it leaves the manager's control state on the pooled instance of the
+  // local engine that the process scan borrows after it.
+  const std::string sample = root.WriteSample("clean sample.txt", "nothing to find here");
+  const e2e::Answer file = e2e::ReadAnswer(lib.SyncScanFileA(sample.c_str(), nullptr));
+  ASSERT_EQ(file.status, JZ_STATUS_SUCCESS);
   lib.SetControlState(JZ_CONTROL_STOPPED);
   const ProcessAnswer async = e2e::ASyncScanProcess(lib, target.pid());
   EXPECT_EQ(async.status, JZ_STATUS_USER_STOPPED);
@@ -134,6 +157,10 @@ TEST_F(ProcessScanTest, UnderAStopAsyncAnswersFiveAndSyncStillScans) {
   const ProcessAnswer sync = e2e::SyncScanProcess(lib, target.pid());
   EXPECT_EQ(sync.status, JZ_STATUS_SUCCESS);
   EXPECT_TRUE(sync.detected);
+  // The stand-in forgets an instance's properties when it is given back; an engine need
+  // not. So every scan call, the process scan's too, comes with a control state of its own.
+  EXPECT_EQ(root.JournalLinesStartingWith("local property JzControlState=").size(),
+            root.JournalLinesStartingWith("local scan ").size());
 }
 
 // A process has no file to repair or delete: handling its detected record is taken and

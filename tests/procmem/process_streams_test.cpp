@@ -8,6 +8,7 @@
 
 #include "buffer_process_memory.h"
 #include "log_capture.h"
+#include "procmem/alloc_mem_process_stream.h"
 #include "procmem/process_maps.h"
 #include "procmem/process_parse.h"
 #include "procmem/process_readers.h"
@@ -151,23 +152,33 @@ TEST(ProcessStreams, LiveStreamsHoldTheTargetsBytes) {
 
 TEST(ProcessStreams, OptionChoosesTheReader) {
   SKIP_UNLESS_VM_READ_ALLOWED();
+  SKIP_UNLESS_PTRACE_ALLOWED();
   ProcessParseOptions options;
   EXPECT_FALSE(SetProcessParseOption(&options, 0, nullptr));
   const char yes = 1;
   EXPECT_TRUE(SetProcessParseOption(&options, 5, &yes));
   EXPECT_FALSE(options.useProcessVmReadv);
-  EXPECT_TRUE(SetProcessParseOption(&options, 0, &yes));
-  EXPECT_TRUE(options.useProcessVmReadv);
   ASSERT_TRUE(IsProcessVmReadvAvailable());
   TargetProcess target;
   ASSERT_TRUE(target.Start({"--marker"}));
-  ProcessStreamList streams;
-  ASSERT_TRUE(ParseProcessStreams(options, target.pid(), streams));
-  // A live stream stays readable after Close; a copy does not.
-  char byte = 0;
-  streams.front().first->Close();
-  EXPECT_EQ(streams.front().first->ReadAt(0, &byte, 1), 1u);
-  for (auto& entry : streams) entry.first->Release();
+  struct Case {
+    char use_process_vm_readv;
+    bool live;  // a live stream stays readable after Close; a copy does not
+  };
+  for (const Case& c : {Case{1, true}, Case{0, false}}) {
+    SCOPED_TRACE(c.live ? "process_vm_readv" : "ptrace");
+    EXPECT_TRUE(SetProcessParseOption(&options, 0, &c.use_process_vm_readv));
+    EXPECT_EQ(options.useProcessVmReadv, c.live);
+    ProcessStreamList streams;
+    ASSERT_TRUE(ParseProcessStreams(options, target.pid(), streams));
+    ITStream* first = streams.front().first;
+    EXPECT_EQ(dynamic_cast<CVMReadProcessStream*>(first) != nullptr, c.live);
+    EXPECT_EQ(dynamic_cast<CAllocMemProcessStream*>(first) != nullptr, !c.live);
+    char byte = 0;
+    first->Close();
+    EXPECT_EQ(first->ReadAt(0, &byte, 1), c.live ? 1u : 0u);
+    for (auto& entry : streams) entry.first->Release();
+  }
 }
 
 TEST(ProcessStreams, LiveReadOfAHalfUnmappedWindowEndsInZeros) {

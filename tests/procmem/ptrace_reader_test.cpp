@@ -1,6 +1,10 @@
 // The ptrace reader against targets that are signalled, stopped, exiting, not children,
 // or the test itself: every parse leaves the target as it found it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "child_process.h"
 #include "log_capture.h"
 #include "procmem/process_readers.h"
 #include "procmem_probe.h"
@@ -66,6 +71,80 @@ long WaitForUsr1Count(TargetProcess& target, long usr1) {
   }
   return seen;
 }
+
+// A child of the test that cannot stop for a tracer: it has made a child with
+// CLONE_VFORK and sleeps in the kernel, where no interrupt reaches it, until that child
+// ends. The vfork child ends on the first byte of the release pipe; its parent then
+// writes one byte on the ran pipe and ends when the release pipe is closed.
+class VforkParent {
+ public:
+  VforkParent() = default;
+  VforkParent(const VforkParent&) = delete;
+  VforkParent& operator=(const VforkParent&) = delete;
+  ~VforkParent() {
+    CloseRelease();
+    if (pid_ > 0) testing_support::WaitForChild(pid_, std::chrono::seconds(10));
+    for (int fd : {ran_[0], vforked_[0]}) {
+      if (fd >= 0) close(fd);
+    }
+  }
+
+  // Starts it; true once its vfork child is running, so that it is waiting for that child.
+  bool Start() {
+    if (pipe2(release_, O_CLOEXEC) != 0 || pipe2(ran_, O_CLOEXEC) != 0 ||
+        pipe2(vforked_, O_CLOEXEC) != 0) {
+      return false;
+    }
+    pid_ = fork();
+    if (pid_ == 0) RunChild();
+    close(release_[0]);
+    close(ran_[1]);
+    close(vforked_[1]);
+    release_[0] = ran_[1] = vforked_[1] = -1;
+    return pid_ > 0 && ReadByte(vforked_[0]);
+  }
+  // Ends the vfork child.
+  bool ReleaseVforkChild() { return write(release_[1], "x", 1) == 1; }
+  // Whether the parent wrote on its ran pipe (a bounded wait, a hang guard only).
+  bool Ran() { return ReadByte(ran_[0]); }
+  pid_t pid() const { return pid_; }
+
+ private:
+  // Only system calls here: the test may have other threads.
+  [[noreturn]] void RunChild() {
+    // The test's ends: the release pipe reaches its end once the test closes its own.
+    close(release_[1]);
+    close(ran_[0]);
+    close(vforked_[0]);
+    // Without CLONE_VM the child has a copy of the memory, as after fork, and the parent
+    // still waits for it as for a vfork child.
+    const long child = syscall(SYS_clone, CLONE_VFORK | SIGCHLD, nullptr, nullptr, nullptr, 0);
+    char byte = 0;
+    if (child == 0) {
+      if (write(vforked_[1], "v", 1) != 1) _exit(1);
+      _exit(read(release_[0], &byte, 1) == 1 ? 0 : 1);
+    }
+    if (child < 0 || write(ran_[1], "r", 1) != 1) _exit(1);
+    while (read(release_[0], &byte, 1) > 0) {
+    }
+    // The vfork child was this process's child: reaped by its end.
+    _exit(0);
+  }
+  static bool ReadByte(int fd) {
+    struct pollfd ready = {fd, POLLIN, 0};
+    char byte = 0;
+    return poll(&ready, 1, 10000) == 1 && read(fd, &byte, 1) == 1;
+  }
+  void CloseRelease() {
+    if (release_[1] >= 0) close(release_[1]);
+    release_[1] = -1;
+  }
+
+  pid_t pid_ = 0;
+  int release_[2] = {-1, -1};
+  int ran_[2] = {-1, -1};
+  int vforked_[2] = {-1, -1};
+};
 
 TEST(ParseAllocMemory, SignalsRacingTheParsesAreAllHandled) {
   SKIP_UNLESS_PTRACE_ALLOWED();
@@ -190,6 +269,22 @@ TEST(ParseAllocMemory, StoppedTargetStaysStopped) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(ProcessState(target.pid()), 'T');
   ASSERT_EQ(kill(target.pid(), SIGCONT), 0);
+  EXPECT_TRUE(SettlesUntraced(target.pid(), false));
+}
+
+// A target that cannot stop within the bound fails the parse and is still let go: once it
+// can run again it runs, neither traced nor stopped by an interrupt left pending.
+TEST(ParseAllocMemory, TargetThatCannotStopIsLeftUntracedAndRuns) {
+  SKIP_UNLESS_PTRACE_ALLOWED();
+  VforkParent target;
+  ASSERT_TRUE(target.Start());
+  EXPECT_FALSE(ParseOnce(target.pid()));
+  EXPECT_TRUE(ParseLog().find("there was an error waiting for the pid[" +
+                              std::to_string(target.pid()) + "] to stop.") != std::string::npos)
+      << ParseLog();
+  EXPECT_EQ(TracerOf(target.pid()), 0);
+  ASSERT_TRUE(target.ReleaseVforkChild());
+  EXPECT_TRUE(target.Ran());
   EXPECT_TRUE(SettlesUntraced(target.pid(), false));
 }
 

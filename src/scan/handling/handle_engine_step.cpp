@@ -5,6 +5,7 @@
 #include "base/config/conf_helper.h"
 #include "base/object/single_instance.h"
 #include "scan/manager/jz_scan_mgr.h"
+#include "scan/profile/scanner_property_values.h"
 
 namespace {
 
@@ -24,13 +25,6 @@ bool ManagerShuttingDown() {
   CJzScanMgr* manager = ExistingManager();
   return manager != nullptr && manager->IsShuttingDown();
 }
-
-// A property value that is an address: the engine reads it back as that pointer.
-const wchar_t* AddressAsValue(const void* address) {
-  return reinterpret_cast<const wchar_t*>(address);
-}
-
-const wchar_t* SwitchValue(bool on) { return on ? L"1" : L"0"; }
 
 }  // namespace
 

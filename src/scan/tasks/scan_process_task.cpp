@@ -1,5 +1,9 @@
 #include "scan/tasks/scan_process_task.h"
 
+#include <memory>
+#include <new>
+#include <utility>
+
 #include "base/bags/bundle_accessors.h"
 #include "base/bags/common_bundle.h"
 #include "base/config/conf_helper.h"
@@ -7,6 +11,7 @@
 #include "base/object/single_instance.h"
 #include "hullapi/hullapi_string.h"
 #include "jz_item_keys.h"
+#include "jzsdk/jzsdk.h"
 #include "procmem/process_image_name.h"
 #include "procmem/process_parse.h"
 #include "scan/items/file_content.h"
@@ -14,6 +19,7 @@
 #include "scan/items/scan_item.h"
 #include "scan/manager/jz_scan_mgr.h"
 #include "scan/profile/scanner_holder.h"
+#include "scan/profile/scanner_property_values.h"
 
 namespace {
 
@@ -34,11 +40,31 @@ bool IsShuttingDown() {
   return manager == nullptr || manager->IsShuttingDown();
 }
 
-void ReleaseStreams(ProcessStreamList& streams) {
-  for (auto& entry : streams) {
-    if (entry.first != nullptr) entry.first->Release();
-    entry.first = nullptr;
+// The list of a parse's streams, each released when the list goes, whatever way the task
+// ends.
+struct OwnedStreams {
+  ProcessStreamList list;
+  OwnedStreams() = default;
+  OwnedStreams(const OwnedStreams&) = delete;
+  OwnedStreams& operator=(const OwnedStreams&) = delete;
+  ~OwnedStreams() {
+    for (auto& entry : list) {
+      if (entry.first != nullptr) entry.first->Release();
+    }
   }
+};
+
+// The control state a process scan's borrowed instance reads in place of the manager's: it
+// is never "stopped", as process scans ignore control state 2, whatever a file scan set on
+// the instance before. Never destroyed, since an instance may keep the address until the
+// next task sets another.
+const std::shared_ptr<JzMainEngineKey::_JzControlState>* NeverStoppedControlState() {
+  static const auto* const state = [] {
+    auto record = std::make_shared<JzMainEngineKey::_JzControlState>();
+    record->state.store(1);  // running
+    return new std::shared_ptr<JzMainEngineKey::_JzControlState>(std::move(record));
+  }();
+  return state;
 }
 
 }  // namespace
@@ -54,21 +80,40 @@ CScanProcessTask::~CScanProcessTask() {
 
 int CScanProcessTask::Run(IThreadPool*) {
   ran_ = true;
+  int mode = kStepScanHere;
+  {
+    OwnedStreams streams;
+    _nrx_smart_ptr_t<IJZScanItem> sub_item;
+    try {
+      mode = ScanProcess(streams.list, sub_item);
+    } catch (const std::bad_alloc&) {
+      // The process's streams or names could not all be made: answered as the want of
+      // memory it is, never as safe.
+      if (item_) static_cast<CJzScanItem*>(item_.Get())->RecordFailure(JZ_STATUS_OUT_OF_MEMORY);
+    } catch (...) {
+      MarkScanFailed(item_.Get());
+    }
+    // The detecting stream is still held by the sub-item's content until here.
+    ReleaseSubItemStream(sub_item.Get());
+  }
+  NotifyStep(mode, true);
+  return 0;
+}
+
+int CScanProcessTask::ScanProcess(ProcessStreamList& streams,
+                                  _nrx_smart_ptr_t<IJZScanItem>& sub_item) {
   CLogStream<LOG_DEBUG>() << L"begin parse [" << static_cast<unsigned long long>(pid_) << L"]\n";
   const ProcessParseOptions& options = SharedProcessParseOptions(&UseProcessVmReadv);
   SetProcessBasicInfo(item_.Get(), GetProcessImageName(pid_), pid_);
 
-  ProcessStreamList streams;
   if (!ParseProcessStreams(options, pid_, streams)) {
     CLogStream<LOG_ERROR>() << L"pid[" << static_cast<unsigned long long>(pid_)
                             << L"]parse failed!\n";
     // A process that could not be looked at is not answered as safe.
     MarkScanFailed(item_.Get());
-    NotifyStep(kStepScanHere, true);
-    return 0;
+    return kStepScanHere;
   }
 
-  _nrx_smart_ptr_t<IJZScanItem> sub_item;
   CJzScanItem::CreateInstance(sub_item.ReleaseAndGetAddressOf());
   bool detected = false;
   bool any_scanned = false;
@@ -84,14 +129,10 @@ int CScanProcessTask::Run(IThreadPool*) {
       detected = IsItemDetected(sub_item.Get());
     }
   }
-  // The detecting stream is still held by the sub-item's content until here.
   if (detected) CopyDetection(item_.Get(), sub_item.Get());
   if (!any_scanned) MarkScanFailed(item_.Get());
-  ReleaseSubItemStream(sub_item.Get());
-  ReleaseStreams(streams);
   // A scan a shut-down cut short is answered as stopped, not as what it found so far.
-  NotifyStep(stopped && !detected ? kStepStopped : kStepScanHere, true);
-  return 0;
+  return stopped && !detected ? kStepStopped : kStepScanHere;
 }
 
 void CScanProcessTask::NotifyStep(int mode, bool last) {
@@ -162,6 +203,7 @@ CScanProcessTask::StreamScan CScanProcessTask::ScanWithLocalEngine(IJZScanItem* 
     default:
       return StreamScan::kNotScanned;
   }
+  holder.SetProperty(JZ_PROP_CONTROL_STATE, AddressAsValue(NeverStoppedControlState()));
   IJZScanItem* items[] = {sub_item};
   return holder.Scan(items, 1) >= 0 ? StreamScan::kScanned : StreamScan::kNotScanned;
 }

@@ -9,6 +9,7 @@
 #include "base/object/nrx_smart_ptr.h"
 #include "jz_scan_item.h"
 #include "nrx_task.h"
+#include "procmem/process_region.h"
 #include "scan/items/scan_callbacks.h"
 #include "scan/tasks/observed_task.h"
 
@@ -16,7 +17,8 @@
 // executable region of the process and scans them one by one on engine 2 until one is
 // detected; the detecting stream's verdict and name go to the process item. Every stream
 // is released whatever happens. A process whose memory could not be looked at (no stream,
-// or none the engine could scan) is marked failed, never answered as safe. Tells no
+// or none the engine could scan) is marked failed, never answered as safe; one that ran
+// out of memory on the way is answered as that (status 4), once. Tells no
 // observer of its end; one released without having run reports its item as stopped, so the
 // request is still answered. Pooled; made with MakeObject<CScanProcessTask>(pid).
 class CScanProcessTask : public CObservedTask<CScanProcessTask> {
@@ -32,14 +34,19 @@ class CScanProcessTask : public CObservedTask<CScanProcessTask> {
   const _nrx_smart_ptr_t<IJZScanItem>& GetItem() const { return item_; }
 
  private:
+  // Everything of Run but its answer: names the item, parses the process into `streams`
+  // and scans them through `sub_item`; the step mode to answer with. May throw.
+  int ScanProcess(ProcessStreamList& streams, _nrx_smart_ptr_t<IJZScanItem>& sub_item);
   // Writes the image name, the pid and the process mark into the item's basic information.
   static void SetProcessBasicInfo(IJZScanItem* item, const std::optional<std::string>& name,
                                   uint64_t pid);
   // Gives the sub-item `stream` as its content and names it after the stream.
   static bool BuildStreamItem(IJZScanItem* sub_item, ITStream* stream, bool file_backed);
   enum class StreamScan { kScanned, kNotScanned, kStopped };
-  // One scan of the sub-item on engine 2: not scanned when the engine is not loaded, lends
-  // no instance or fails the scan; stopped when a shut-down ended the wait for an instance.
+  // One scan of the sub-item on engine 2, which is told that nothing stops it (process
+  // scans ignore control state 2, whatever a file scan set on the instance): not scanned when the
+  // engine is not loaded, lends no instance or fails the scan; stopped when a shut-down ended the
+  // wait for an instance.
   static StreamScan ScanWithLocalEngine(IJZScanItem* sub_item);
   static bool IsItemDetected(IJZScanItem* item);
   // The sub-item's verdict and its stream's name go to the process item.

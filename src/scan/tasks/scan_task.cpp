@@ -13,17 +13,11 @@
 #include "scan/manager/jz_scan_mgr.h"
 #include "scan/manager/task_monitor.h"
 #include "scan/profile/scanner_holder.h"
+#include "scan/profile/scanner_property_values.h"
 
 namespace {
 
 constexpr int32_t kLocalEngineId = 2;
-
-// A property value that is an address: the engine reads it back as that pointer.
-const wchar_t* AddressAsValue(const void* address) {
-  return reinterpret_cast<const wchar_t*>(address);
-}
-
-const wchar_t* SwitchValue(bool on) { return on ? L"1" : L"0"; }
 
 bool HasKey(IASBundle* bundle, const char* key) {
   void* type = nullptr;
