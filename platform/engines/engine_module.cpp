@@ -5,9 +5,8 @@
 //   and the signatures of its signature file. It reads paths, buffers and streams, and the
 //   members of ZIP archives; with "JzSetPackageContinue" "1" it reports every infected
 //   member, else it stops at the first. "JzControlState" 2 ends a scan between members and
-//   between blocks of 1 MiB; the item being scanned then gets no report. It handles the files
-//   and ZIP archives of path contents (below); the cloud engine handles nothing (Handle
-//   answers 0).
+//   between blocks of 1 MiB; the item being scanned then gets no report. It repairs and
+//   deletes files named by path (below); the cloud engine handles nothing (Handle answers 0).
 //   CLSID_JzCloudEngine, engine id 1: stands in for the remote service with a verdict file,
 //   looked up once per batch by each item's "file_md5"; items without it stay clean.
 //
@@ -43,24 +42,35 @@
 //   property <key>=<value>   ("set" or "null" in the place of an address value)
 //   scan <item count> | handle <path> repaired|deleted|refused <reason>
 //
-// Handling (local engine, one item per call): only path contents. The engine opens the
-// parent directory once and the file through it with O_NOFOLLOW (regular files only) and
-// works only through these descriptors. A result item ("JzSetHandlleByPath" not "1") is
-// checked first: its size against the engine's own "standin_file_size" note, when its scan
-// made one, and MD5 and SHA1 against the item's "file_md5"/"file_sha1"; a mismatch, or no
-// digests, is refused. A path item ("JzSetHandlleByPath" "1") is scanned on the opened bytes
-// and reported on. A file whose detections are all "cut" patterns (none by another engine,
-// and the bytes left match nothing) is repaired; any other detected file is deleted, unless
-// "JzSetOnlyRepair" is "1". The new content is written aside in the directory (a name unique
-// per attempt, O_CREAT|O_EXCL|O_NOFOLLOW, the original's mode and, where permitted, owner),
-// fsynced, and renamed over the name only once fstatat shows the name still names the file
-// opened; a deletion is an unlinkat after the same check; the directory is then fsynced. A
-// failure removes the aside file. A ZIP is rewritten the same way without its infected
-// members (a member whose detections are all "cut" patterns repaired in place, clean ones
-// keeping names, order and bytes; under "JzSetOnlyRepair" a member only deletion would
-// cure is kept), and deleted when nothing is left in it; each infected member's answer goes
-// to the item as its "substream_handle_ret". Handle answers 1 when every detection is cured
-// (and for a clean path item), else 2.
+// Handling (local engine, one item per call; "JzSetHandlleByPath" and "JzSetOnlyRepair" as
+// last set on the instance):
+//   - Only path contents. The parent directory is opened once and the file through it with
+//     O_NOFOLLOW (regular files only, at most 1 GiB); all work goes through these
+//     descriptors.
+//   - A result item ("JzSetHandlleByPath" not "1") must be the file its scan saw: its size
+//     against this engine's own "standin_file_size" note, when its scan made one, and its
+//     MD5 and SHA1 against the item's "file_md5"/"file_sha1". A mismatch, or no digests, is
+//     refused. A path item ("JzSetHandlleByPath" "1") is scanned on the opened bytes and
+//     reported on as a scan would report it (for a ZIP "file_class_sdk" 1 and its members).
+//   - Whichever engine detected it: a plain file whose detections are all "cut" patterns
+//     (none by another engine, and the bytes left match nothing) is repaired by cutting
+//     them out; any other detected file is deleted. A ZIP is rewritten without its
+//     infected members, a member detected by "cut" patterns alone repaired in place, clean
+//     members keeping their names, order and bytes; an archive left empty is deleted, and
+//     so is a detected archive in which no infected member is found or that cannot be read
+//     or rewritten in full. "JzSetOnlyRepair" "1" forbids every deletion.
+//   - New content is written aside in the directory under a name unique per attempt
+//     (".<name>.jzsdk-<pid>-<counter>", the name cut to stay within NAME_MAX;
+//     O_CREAT|O_EXCL|O_NOFOLLOW; where permitted the original's owner, then its mode) and
+//     fsynced. After "handle_delay_ms", renameat puts it in place only once fstatat
+//     (AT_SYMLINK_NOFOLLOW) shows the name still names the verified file; a deletion is an
+//     unlinkat after the same check; the directory is then fsynced. A failure removes the
+//     aside file and leaves the original untouched.
+//   - Handle answers 1 when every detection is cured (and for a clean path item), else 2.
+//     Each infected member is told its "substream_handle_ret": 0 cured, -4 deletion
+//     forbidden by "JzSetOnlyRepair", -3 the aside file not made or written, 2 any other
+//     failure.
+//   - Each call writes one journal line, "handle <path> repaired|deleted|refused <reason>".
 //
 // Installation layout assumed: this file is R/scan/libmodule_jzscanengbase.so under the SDK
 // root R named by NRX_SDKROOTPATH.

@@ -1,8 +1,10 @@
 #include "handle_target.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -26,6 +28,16 @@ bool WriteFully(int fd, const char* data, size_t size) {
     size -= static_cast<size_t>(written);
   }
   return true;
+}
+
+// An aside file's name: "." + the name + ".jzsdk-<pid>-<counter>", the copied part of the
+// name cut so that the whole stays within NAME_MAX. The pid and the counter alone make it
+// unique per attempt.
+std::string AsideName(const std::string& name) {
+  const std::string suffix =
+      ".jzsdk-" + std::to_string(getpid()) + "-" + std::to_string(aside_counter.fetch_add(1));
+  const size_t kept = std::min(name.size(), size_t{NAME_MAX} - 1 - suffix.size());
+  return "." + name.substr(0, kept) + suffix;
 }
 
 }  // namespace
@@ -73,18 +85,20 @@ bool HandleTarget::NameStillNamesFile() const {
 }
 
 bool HandleTarget::WriteAside(const std::string& bytes, std::string* aside_name) const {
-  *aside_name = "." + name_ + ".jzsdk-" + std::to_string(getpid()) + "-" +
-                std::to_string(aside_counter.fetch_add(1));
-  const int fd =
-      openat(directory_, aside_name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-             status_.st_mode & 07777);
+  *aside_name = AsideName(name_);
+  // Made private; it gets the original's mode below, once its owner and bytes are in.
+  const int fd = openat(directory_, aside_name->c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
   if (fd < 0) {
     aside_name->clear();  // nothing was made
     return false;
   }
   // The owner is kept where the process may set it; elsewhere the file stays the caller's.
   if (fchown(fd, status_.st_uid, status_.st_gid) != 0) (void)fchown(fd, -1, status_.st_gid);
-  const bool written = WriteFully(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
+  // The mode is set last: openat's mode passes through the umask, and fchown and writing
+  // may clear set-user-ID and set-group-ID.
+  const bool written = WriteFully(fd, bytes.data(), bytes.size()) &&
+                       fchmod(fd, status_.st_mode & 07777) == 0 && fsync(fd) == 0;
   return close(fd) == 0 && written;
 }
 

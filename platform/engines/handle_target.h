@@ -24,10 +24,11 @@ inline constexpr uint64_t kMaxHandledFileBytes = uint64_t(1) << 30;
 // Opens the parent directory of `path` (bytes of the name) and, through it, the file with
 // O_NOFOLLOW: only a regular file is taken. Every change goes through these descriptors: a
 // new file is written aside in the directory under a name unique to the attempt (the
-// process id and a counter, O_CREAT|O_EXCL|O_NOFOLLOW, the original's mode and, where
-// permitted, owner), fsynced, and renamed over the name only once fstatat shows that the
-// name still names the file opened here; a deletion is an unlinkat after the same check.
-// The directory is fsynced after either. A failure removes the aside file. One thread.
+// process id and a counter, within NAME_MAX however long the name is;
+// O_CREAT|O_EXCL|O_NOFOLLOW; where permitted the original's owner, then its mode), fsynced,
+// and renamed over the name only once fstatat shows that the name still names the file
+// opened here; a deletion is an unlinkat after the same check. The directory is fsynced
+// after either. A failure removes the aside file. One thread.
 class HandleTarget {
  public:
   HandleTarget() = default;

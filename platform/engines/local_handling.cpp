@@ -1,6 +1,7 @@
 #include "local_handling.h"
 
 #include <memory>
+#include <vector>
 
 #include "content_matcher.h"
 #include "definitions_file.h"
@@ -110,6 +111,26 @@ void ReportMemberAnswers(IJZScanItem* item, const std::vector<MemberHandling>& m
   }
 }
 
+// Cures a detected file by deleting it, unless "JzSetOnlyRepair" forbids that. `members`,
+// the infected members found in it, share the outcome and are told it.
+int32_t DeleteDetected(IJZScanItem* item, const ScanControl& control, uint32_t delay_ms,
+                       const std::string& path, HandleTarget& target,
+                       std::vector<MemberHandling>& members,
+                       const std::function<void(const std::string&)>& journal) {
+  if (control.only_repair) {
+    for (MemberHandling& member : members) member.ret = kMemberOnlyRepair;
+    ReportMemberAnswers(item, members);
+    journal(path + " refused only repair");
+    return kNotCured;
+  }
+  const ChangeOutcome outcome = target.Remove(delay_ms);
+  const bool done = outcome == ChangeOutcome::kDone;
+  for (MemberHandling& member : members) member.ret = done ? kMemberCured : kMemberFailed;
+  ReportMemberAnswers(item, members);
+  journal(path + " " + (done ? "deleted" : ChangeReason(outcome)));
+  return done ? kCured : kNotCured;
+}
+
 // A path item is reported on as a scan would: the archive's class, each infected member
 // and the archive.
 void ReportArchiveScan(IJZScanItem* item, uint32_t engine_id, const ZipRewrite& archive,
@@ -144,12 +165,15 @@ int32_t HandleArchive(IJZScanItem* item, uint32_t engine_id, const ScanControl& 
       return kNotCured;
     }
   }
-  if (archive.failed || archive.infected.empty()) {
-    // Unreadable, or detected by another engine with no member found here: as a whole.
-    for (MemberHandling& member : archive.infected) member.ret = kMemberFailed;
-    ReportMemberAnswers(item, archive.infected);
-    journal(path + " refused " + (archive.failed ? "unreadable archive" : "no member found"));
+  if (archive.infected.empty() && control.handle_by_path) {
+    // Nothing found in an archive that could not be read through: no detection to cure.
+    journal(path + " refused unreadable archive");
     return kNotCured;
+  }
+  if (archive.failed || archive.infected.empty()) {
+    // Detected by another engine with no member found here, or not read or rewritten in
+    // full: the archive is cured as any other detected file is, by its deletion.
+    return DeleteDetected(item, control, delay_ms, path, target, archive.infected, journal);
   }
   bool changed = false;
   for (const MemberHandling& member : archive.infected) changed |= member.ret == kMemberCured;
@@ -222,13 +246,8 @@ int32_t HandleLocalItem(const SignatureSet& signatures, IJZScanItem* item, uint3
       return outcome == ChangeOutcome::kDone ? kCured : kNotCured;
     }
   }
-  if (control.only_repair) {
-    journal(path + " refused only repair");
-    return kNotCured;
-  }
-  const ChangeOutcome outcome = target.Remove(delay_ms);
-  journal(path + " " + (outcome == ChangeOutcome::kDone ? "deleted" : ChangeReason(outcome)));
-  return outcome == ChangeOutcome::kDone ? kCured : kNotCured;
+  std::vector<MemberHandling> no_members;
+  return DeleteDetected(item, control, delay_ms, path, target, no_members, journal);
 }
 
 }  // namespace engines

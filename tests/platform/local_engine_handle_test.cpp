@@ -191,6 +191,33 @@ TEST_F(LocalHandleTest, NothingButAFileIsHandled) {
   EXPECT_TRUE(Exists(directory));
 }
 
+TEST_F(LocalHandleTest, RepairedFileKeepsItsModeWhateverTheUmask) {
+  const mode_t saved_umask = umask(022);
+  for (const mode_t mode : {mode_t{0666}, mode_t{0750}, mode_t{04750}, mode_t{02750}}) {
+    const std::string name = "mode-" + std::to_string(mode);
+    _nrx_smart_ptr_t<IJZScanItem> item = ScannedItem(name, "a" + kRepairable + "b");
+    ASSERT_EQ(chmod(ScratchPath(name).c_str(), mode), 0);
+    EXPECT_EQ(Handle(item.Get()), 1) << std::oct << mode;
+    EXPECT_EQ(ReadFile(name), "ab");
+    struct stat status {};
+    ASSERT_EQ(stat(ScratchPath(name).c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, mode) << std::oct << mode;
+  }
+  umask(saved_umask);
+}
+
+TEST_F(LocalHandleTest, FileWithA250ByteNameIsRepaired) {
+  // Within NAME_MAX, with no room left for a suffix beside the whole name.
+  const std::string name = std::string(246, 'n') + ".txt";
+  _nrx_smart_ptr_t<IJZScanItem> item = ScannedItem(name, "a" + kRepairable + "b");
+  EXPECT_EQ(Handle(item.Get()), 1);
+  EXPECT_EQ(ReadFile(name), "ab");
+  EXPECT_EQ(HandleLines().back(), ScratchPath(name) + " repaired");
+  for (const auto& entry : std::filesystem::directory_iterator(ScratchPath(""))) {
+    EXPECT_EQ(entry.path().filename().string().find(".jzsdk-"), std::string::npos);
+  }
+}
+
 const std::vector<Member> kMixedArchive = {
     {"clean.txt", "nothing here"},
     {"repairable.txt", "keep " + kRepairable + "this"},
@@ -228,6 +255,46 @@ TEST_F(LocalHandleTest, ArchiveLeftEmptyIsDeleted) {
   EXPECT_EQ(Handle(item.Get()), 1);
   EXPECT_FALSE(Exists(ScratchPath("single.zip")));
   EXPECT_EQ(HandleLines().back(), ScratchPath("single.zip") + " deleted");
+}
+
+TEST_F(LocalHandleTest, DetectedArchiveWithNoMemberToRewriteIsDeletedAsAWhole) {
+  // Detected by the cloud engine alone: no member is found here.
+  const std::vector<Member> clean = {{"a.txt", "nothing here"}, {"b.txt", "nor here"}};
+  // An encrypted member cannot be read, so the archive cannot be rewritten.
+  const std::vector<Member> locked = {{"secret.bin", "locked", ZIP_CM_DEFLATE, true},
+                                      {"trojan.txt", "bad " + kTrojan}};
+  struct Case {
+    std::string name;
+    bool only_repair;
+    int32_t answer;
+    bool kept;
+    std::string outcome;
+    std::vector<std::string> members;
+  };
+  const std::vector<Case> cases = {
+      {"other.zip", false, 1, false, "deleted", {}},
+      {"other.zip", true, 2, true, "refused only repair", {}},
+      {"locked.zip", false, 1, false, "deleted", {"trojan.txt=0"}},
+      {"locked.zip", true, 2, true, "refused only repair", {"trojan.txt=-4"}},
+  };
+  for (const Case& c : cases) {
+    const bool other = c.name == "other.zip";
+    ASSERT_TRUE(WriteZip(ScratchPath(c.name), other ? clean : locked));
+    const std::string bytes = ReadFile(c.name);
+    _nrx_smart_ptr_t<IJZScanItem> item = ScannedItem(c.name, bytes);
+    if (other) {
+      _nrx_smart_ptr_t<IASBundle> verdict = MakeASBundle();
+      verdict->SetInt32(item_keys::kRiskOrder, 1);
+      item->AddScannerResult(JZ_ENGINE_ID_CLOUD, verdict.Get());
+    }
+    EXPECT_EQ(Handle(item.Get(), false, c.only_repair), c.answer) << c.name << c.only_repair;
+    EXPECT_EQ(Exists(ScratchPath(c.name)), c.kept) << c.name << c.only_repair;
+    if (c.kept) {
+      EXPECT_EQ(ReadFile(c.name), bytes);
+    }
+    EXPECT_EQ(MemberAnswers(item.Get()), c.members) << c.name << c.only_repair;
+    EXPECT_EQ(HandleLines().back(), ScratchPath(c.name) + " " + c.outcome);
+  }
 }
 
 TEST_F(LocalHandleTest, ByPathArchiveIsReportedAsAScanWouldReportIt) {

@@ -3,6 +3,7 @@
 // one request at a time, and the answers of a shut-down.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -134,26 +135,42 @@ TEST_F(HandleTaskMgrTest, ThirdRequestWaitsForASlotUntilOneOfTwoCompletes) {
   Latch release;
   std::mutex events_mutex;
   std::vector<std::string> events;
+  std::atomic<int> calls{0};
+  // The first two calls are held until `release` opens; the third only records itself.
   engine.instance.on_handle = [&](IJZScanItem*) {
-    entered.CountDown();
-    release.Wait();
+    const bool held = ++calls <= 2;
+    if (held) {
+      entered.CountDown();
+      release.Wait();
+    }
     std::lock_guard<std::mutex> lock(events_mutex);
-    events.push_back("handled");
+    events.push_back(held ? "handled" : "third handled");
     return 1;
   };
   manager.ASyncHandleFile("/a", answers.Callback(1));
   manager.ASyncHandleFile("/b", answers.Callback(2));
   ASSERT_TRUE(entered.Wait());
+  const size_t mark = LogCapture::Text().size();
+  std::atomic<bool> third_returned{false};
   std::thread third([&] {
     manager.ASyncHandleFile("/c", answers.Callback(3));
+    third_returned = true;
     std::lock_guard<std::mutex> lock(events_mutex);
     events.push_back("third queued");
   });
+  // The limiter writes this line once the caller has found no free slot, just before it
+  // waits for one: from here the third request can only go on once a slot is given back.
+  EXPECT_TRUE(LogCapture::WaitFor(mark, "Tasks over the specified size[2]"));
+  EXPECT_FALSE(third_returned.load());
+  EXPECT_EQ(engine.instance.handled.load(), 2);
   release.CountDown();
   third.join();
   ASSERT_TRUE(answers.WaitFor(3));
   ASSERT_GE(events.size(), 2u);
   EXPECT_EQ(events[0], "handled");
+  // Then the third ran.
+  EXPECT_EQ(engine.instance.handled.load(), 3);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "third handled"), 1);
   for (const Answers::Answer& answer : answers.Get()) answer.result->Release();
 }
 

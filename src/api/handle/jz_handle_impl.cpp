@@ -23,21 +23,23 @@ constexpr std::chrono::seconds kAnswerThreadWait{5};
 std::mutex users_mutex;
 int task_mgr_users = 0;
 
-// The host's function for one request. `owns_result`: the result is new and passes to fn,
-// so it is released when there is no fn to take it.
+// Calls the host's function for one request. `owns_result`: the result is new and passes
+// to fn, so it is released when there is no fn to take it.
+void CallHost(JzResultCallback fn, void* user, bool owns_result, IJzResult* result) noexcept {
+  try {
+    if (fn != nullptr) {
+      fn(result, user);
+    } else if (owns_result && result != nullptr) {
+      result->Release();
+    }
+  } catch (...) {
+    // The host's callback does not unwind into the library.
+  }
+}
+
 std::function<void(IJzResult*)> CallResultCallBack(JzResultCallback fn, void* user,
                                                    bool owns_result) {
-  return [fn, user, owns_result](IJzResult* result) {
-    try {
-      if (fn != nullptr) {
-        fn(result, user);
-      } else if (owns_result && result != nullptr) {
-        result->Release();
-      }
-    } catch (...) {
-      // The host's callback does not unwind into the library.
-    }
-  };
+  return [fn, user, owns_result](IJzResult* result) { CallHost(fn, user, owns_result, result); };
 }
 
 // A wide path in the path form, converted without the base library, which may be down.
@@ -48,9 +50,14 @@ std::string PathToUtf8(const wchar_t* path) {
   return utf8;
 }
 
-// Made on the heap: while the object is not initialised the memory pool may be down.
-IJzResult* InitFailedResult(const std::string& path) {
-  return CreateJzResultOnHeap(path, false, JZ_STATUS_INIT_FAILURE, "", "");
+// A path request's error result, made on the heap: while the object is not initialised
+// the memory pool may be down. Null when no memory is left.
+IJzResult* PathErrorResult(const char* path, long code) noexcept {
+  try {
+    return CreateJzResultOnHeap(path, false, code, "", "");
+  } catch (...) {
+    return nullptr;
+  }
 }
 
 }  // namespace
@@ -109,22 +116,24 @@ long CJzHandleImpl::SyncHandle(IJzResult* result) {
 }
 
 void CJzHandleImpl::ASyncHandle(IJzResult* result, JzResultCallback fn, void* user) {
+  ResultFunc callback;
   try {
-    ResultFunc callback = CallResultCallBack(fn, user, false);
-    if (initialised_) {
-      task_mgr_->ASyncHandle(result, callback);
-    } else {
-      InitFailed(result, callback);
-    }
+    callback = CallResultCallBack(fn, user, false);
   } catch (...) {
-    // No memory for the request: it cannot be carried further.
+    CallHost(fn, user, false, result);  // no memory for the request: answered here
+    return;
+  }
+  if (initialised_) {
+    task_mgr_->ASyncHandle(result, std::move(callback));
+  } else {
+    RunAnswer(result, callback);  // not initialised: the very result, untouched
   }
 }
 
 IJzResult* CJzHandleImpl::SyncHandleFile(const char* path) {
   try {
     if (initialised_) return task_mgr_->SyncHandleFile(path != nullptr ? path : "");
-    return InitFailedResult(path != nullptr ? path : "");
+    return PathErrorResult(path != nullptr ? path : "", JZ_STATUS_INIT_FAILURE);
   } catch (...) {
     return nullptr;
   }
@@ -140,35 +149,46 @@ IJzResult* CJzHandleImpl::SyncHandleFileW(const wchar_t* path) {
 }
 
 void CJzHandleImpl::ASyncHandleFile(const char* path, JzResultCallback fn, void* user) {
+  const char* text = path != nullptr ? path : "";
+  ResultFunc callback;
   try {
-    ResultFunc callback = CallResultCallBack(fn, user, true);
-    const char* text = path != nullptr ? path : "";
-    if (initialised_) {
-      task_mgr_->ASyncHandleFile(text, callback);
-    } else {
-      InitFailed(std::string(text), callback);
-    }
+    callback = CallResultCallBack(fn, user, true);
   } catch (...) {
-    // No memory for the request: it cannot be carried further.
+    // No memory for the request: answered here.
+    CallHost(fn, user, true, PathErrorResult(text, JZ_STATUS_OUT_OF_MEMORY));
+    return;
+  }
+  if (initialised_) {
+    task_mgr_->ASyncHandleFile(text, std::move(callback));
+  } else {
+    InitFailed(text, callback);
   }
 }
 
 void CJzHandleImpl::ASyncHandleFileW(const wchar_t* path, JzResultCallback fn, void* user) {
+  std::string utf8;
   try {
-    const std::string utf8 = PathToUtf8(path);
-    ASyncHandleFile(utf8.c_str(), fn, user);
+    utf8 = PathToUtf8(path);
   } catch (...) {
-    // No memory for the path: the request cannot be carried further.
+    // No memory for the path: answered here, with a result that cannot name it.
+    CallHost(fn, user, true, PathErrorResult("", JZ_STATUS_OUT_OF_MEMORY));
+    return;
   }
+  ASyncHandleFile(utf8.c_str(), fn, user);
 }
 
-void CJzHandleImpl::InitFailed(IJzResult* result, const ResultFunc& callback) {
-  RunOnAnswerThread([result, callback] { callback(result); });
+void CJzHandleImpl::InitFailed(const char* path, const ResultFunc& callback) {
+  // Made now, while the caller's text is still there: the caller may free it at once.
+  RunAnswer(PathErrorResult(path, JZ_STATUS_INIT_FAILURE), callback);
 }
 
-void CJzHandleImpl::InitFailed(const std::string& path, const ResultFunc& callback) {
-  // The thread's own copy of the path: the caller may free its text at once.
-  RunOnAnswerThread([path, callback] { callback(InitFailedResult(path)); });
+void CJzHandleImpl::RunAnswer(IJzResult* result, const ResultFunc& callback) {
+  try {
+    RunOnAnswerThread([result, callback] { callback(result); });
+  } catch (...) {
+    // No memory for the closure: answered here instead.
+    callback(result);
+  }
 }
 
 IJzHandleEx* NewHandleObject() { return new (std::nothrow) CJzHandleImpl(); }

@@ -38,13 +38,14 @@ class CJzHandleImpl final : public IJzHandleEx {
   // The task manager's code; 2 while not initialised, the result untouched.
   long SyncHandle(IJzResult* result) override;
   // fn (may be null) gets the very result passed in, once, never on the calling thread
-  // while not initialised.
+  // while not initialised (unless no memory is left for the request: then at once, here).
   void ASyncHandle(IJzResult* result, JzResultCallback fn, void* user) override;
   // A new result the caller owns: a status-2 result while not initialised. A null path is
   // taken as "".
   IJzResult* SyncHandleFile(const char* path) override;
   IJzResult* SyncHandleFileW(const wchar_t* path) override;
-  // fn gets a new result it then owns (released here when fn is null), once.
+  // fn gets a new result it then owns (released here when fn is null), once; with no
+  // memory left for the request, at once, here, a status-4 result or null.
   void ASyncHandleFile(const char* path, JzResultCallback fn, void* user) override;
   void ASyncHandleFileW(const wchar_t* path, JzResultCallback fn, void* user) override;
 
@@ -52,9 +53,10 @@ class CJzHandleImpl final : public IJzHandleEx {
   using ResultFunc = std::function<void(IJzResult*)>;
 
   void Uninit() noexcept;
-  // Answers on an answer thread: the very result, or a status-2 result for `path`.
-  static void InitFailed(IJzResult* result, const ResultFunc& callback);
-  static void InitFailed(const std::string& path, const ResultFunc& callback);
+  // Answers on an answer thread with a status-2 result for `path`.
+  static void InitFailed(const char* path, const ResultFunc& callback);
+  // Calls `callback` with `result` on an answer thread, or here when no closure can be made.
+  static void RunAnswer(IJzResult* result, const ResultFunc& callback);
 
   // Atomic: requests read it while Init on another thread sets it (after task_mgr_).
   std::atomic<bool> initialised_{false};

@@ -59,11 +59,13 @@ class CJzHandleTaskMgr final : public IHandleCallBack {
   // `callback` gets the very result passed in (null for none): handled, with handle
   // status 1283 when it needed no handling, or unchanged when it could not be handled.
   // A request for an item whose asynchronous handling is in flight shares that request's
-  // answer; one for an item under synchronous handling is answered with null at once.
+  // answer; one for an item under synchronous handling, or one that cannot join for want
+  // of memory, is answered with null at once. Never throws.
   void ASyncHandle(IJzResult* result, ResultFunc callback);
   // A new result the caller owns (null only when no memory is left).
   IJzResult* SyncHandleFile(const char* path);
   // `callback` gets a new result that passes to it (null only when no memory is left).
+  // Never throws.
   void ASyncHandleFile(const char* path, ResultFunc callback);
 
   int OnHandled(_nrx_smart_ptr_t<IJZScanItem> item, IJzResult* result) override;
@@ -102,10 +104,10 @@ class CJzHandleTaskMgr final : public IHandleCallBack {
   std::shared_ptr<CTaskLimiter> Limiter();
 
   // Request steps: each answers a code of SyncHandle, with `task` set when one must run.
-  long BuildItemFromResult(_nrx_smart_ptr_t<ITask>& task, IJzResult* result,
-                           const ResultFunc& callback);
-  long BuildItemFromPath(_nrx_smart_ptr_t<ITask>& task, const char* path,
-                         const ResultFunc& callback);
+  // `callback` is null for a synchronous request; it is moved from only when it was stored
+  // with the request, so a caller whose request failed still holds it to answer.
+  long BuildItemFromResult(_nrx_smart_ptr_t<ITask>& task, IJzResult* result, ResultFunc* callback);
+  long BuildItemFromPath(_nrx_smart_ptr_t<ITask>& task, const char* path, ResultFunc* callback);
   bool BuildHandleItem(const std::wstring& path, IJZScanItem* item);
   bool BuildHandleBasicInfo(const std::wstring& path, _nrx_smart_ptr_t<IASBundle>& bundle);
   // Links the item to this manager and `result` and writes its handling mark: -17 for a
@@ -119,6 +121,9 @@ class CJzHandleTaskMgr final : public IHandleCallBack {
   // Answers the item's pending request as not handled (see Uninit), when it is pending.
   void AnswerUnhandled(IJZScanItem* item, long path_code);
   static void AnswerUnhandled(PendingRequest& request, long path_code);
+  // Answers one request that was not stored: as PostResult (PostDetached when `detached`),
+  // or on this thread when not even the list to carry the callback can be made.
+  void AnswerOne(IJzResult* result, ResultFunc callback, bool detached) noexcept;
   // Calls each callback in turn with `result`, on the result pool when it runs, else on a
   // counted answer thread.
   void PostResult(IJzResult* result, Callbacks callbacks);

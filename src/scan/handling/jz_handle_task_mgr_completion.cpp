@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -106,10 +107,35 @@ void CJzHandleTaskMgr::AnswerUnhandled(PendingRequest& request, long path_code) 
   PostDetached(result, std::move(request.callbacks));
 }
 
+void CJzHandleTaskMgr::AnswerOne(IJzResult* result, ResultFunc callback, bool detached) noexcept {
+  Callbacks callbacks;
+  try {
+    callbacks.reserve(1);
+  } catch (const std::bad_alloc&) {
+    // Not even the list can be made: the request is answered here, on the caller's thread.
+    try {
+      if (callback) callback(result);
+    } catch (...) {
+      // A callback does not unwind into the request.
+    }
+    return;
+  }
+  callbacks.push_back(std::move(callback));
+  if (detached) {
+    PostDetached(result, std::move(callbacks));
+  } else {
+    PostResult(result, std::move(callbacks));
+  }
+}
+
 void CJzHandleTaskMgr::PostResult(IJzResult* result, Callbacks callbacks) {
   _nrx_smart_ptr_t<IThreadPool> pool = ResultPool();
   if (!pool || pool->GetState() != kPoolRunning) {
-    CLogStream<LOG_ERROR>() << L"start thread pool failed,use local thread\n";
+    try {
+      CLogStream<LOG_ERROR>() << L"start thread pool failed,use local thread\n";
+    } catch (const std::bad_alloc&) {
+      // The line is lost; the answer is not.
+    }
     PostDetached(result, std::move(callbacks));
     return;
   }

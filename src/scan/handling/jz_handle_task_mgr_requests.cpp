@@ -27,6 +27,8 @@ constexpr wchar_t kItemName[] = L"diskfile";
 constexpr long kItemBusy = 1;
 // A request that joined the asynchronous handling of its item: it runs no task.
 constexpr long kJoined = -1;
+// A request that would have joined, had there been memory to store its callback.
+constexpr long kJoinFailed = -2;
 // The path code of a request that met no handling pool or could not be queued.
 constexpr long kNotQueuedPathCode = JZ_STATUS_INIT_FAILURE;
 
@@ -45,15 +47,17 @@ long CJzHandleTaskMgr::SyncHandle(IJzResult* result) {
 
 void CJzHandleTaskMgr::ASyncHandle(IJzResult* result, ResultFunc callback) {
   if (!EnsurePool()) {
-    PostDetached(result, {std::move(callback)});
+    AnswerOne(result, std::move(callback), true);
     return;
   }
   _nrx_smart_ptr_t<ITask> task;
-  const long code = BuildItemFromResult(task, result, callback);
+  const long code = BuildItemFromResult(task, result, &callback);
   if (code == kJoined) return;  // answered with the request it joined
   if (code != 0) {
-    // Under synchronous handling the record is left as it is: no result comes back.
-    PostResult(code == kItemBusy ? nullptr : result, {std::move(callback)});
+    // Under synchronous handling, or not joined for want of memory, the result is another
+    // request's to write: no result comes back, so the record is left as it is.
+    AnswerOne(code == kItemBusy || code == kJoinFailed ? nullptr : result, std::move(callback),
+              false);
     return;
   }
   SubmitHandleTask(task, static_cast<JzResultImpl*>(result)->GetScanItem());
@@ -78,23 +82,21 @@ IJzResult* CJzHandleTaskMgr::SyncHandleFile(const char* path) {
 
 void CJzHandleTaskMgr::ASyncHandleFile(const char* path, ResultFunc callback) {
   if (!EnsurePool()) {
-    PostDetached(CHandleResultHelper::MakeErrorResult(path, kNotQueuedPathCode),
-                 {std::move(callback)});
+    AnswerOne(CHandleResultHelper::MakeErrorResult(path, kNotQueuedPathCode), std::move(callback),
+              true);
     return;
   }
   _nrx_smart_ptr_t<ITask> task;
-  const long code = BuildItemFromPath(task, path, callback);
+  const long code = BuildItemFromPath(task, path, &callback);
   if (code != 0) {
-    PostResult(CHandleResultHelper::MakeErrorResult(path, code), {std::move(callback)});
+    AnswerOne(CHandleResultHelper::MakeErrorResult(path, code), std::move(callback), false);
     return;
   }
   SubmitHandleTask(task, static_cast<CHandlePathTask*>(task.Get())->GetItem().Get());
 }
 
 long CJzHandleTaskMgr::BuildItemFromResult(_nrx_smart_ptr_t<ITask>& task, IJzResult* result,
-                                           const ResultFunc& callback) {
-  _nrx_smart_ptr_t<ITask> handle_task;
-  if (NrxFailed(MakeObject<CHandleTask>(handle_task))) return JZ_STATUS_OUT_OF_MEMORY;
+                                           ResultFunc* callback) {
   if (result == nullptr) return JZ_STATUS_NO_SCAN_RESULT;
   JzResultImpl* own = static_cast<JzResultImpl*>(result);
   if (!own->IsDetected()) {
@@ -104,21 +106,33 @@ long CJzHandleTaskMgr::BuildItemFromResult(_nrx_smart_ptr_t<ITask>& task, IJzRes
   // Only the library's own detections carry their item; there is nothing to handle without.
   _nrx_smart_ptr_t<IJZScanItem> item(own->GetScanItem());
   if (!item) return JZ_STATUS_NO_SCAN_RESULT;
-  static_cast<CHandleTask*>(handle_task.Get())->SetItem(item);
-  const bool synchronous = !callback;
+  const bool synchronous = callback == nullptr;
+  _nrx_smart_ptr_t<ITask> handle_task;
   try {
     std::lock_guard<std::mutex> lock(requests_mutex_);
     auto found = requests_.find(item);
     if (found != requests_.end()) {
       if (synchronous || found->second.synchronous) return kItemBusy;
-      found->second.callbacks.push_back(callback);
+      try {
+        // The callback is taken only when it was stored.
+        found->second.callbacks.push_back(std::move(*callback));
+      } catch (const std::bad_alloc&) {
+        return kJoinFailed;
+      }
       return kJoined;
     }
+    // Made while the lock keeps other requests off the item: a request failing here was
+    // then the only one of its item, so its own result answers it. Everything is made
+    // before the entry: once the entry is in the map, nothing fails.
+    if (NrxFailed(MakeObject<CHandleTask>(handle_task))) return JZ_STATUS_OUT_OF_MEMORY;
+    static_cast<CHandleTask*>(handle_task.Get())->SetItem(item);
     PendingRequest request;
     request.synchronous = synchronous;
-    if (!synchronous) request.callbacks.push_back(callback);
     request.result = result;
-    requests_.emplace(item, std::move(request));
+    if (!synchronous) request.callbacks.reserve(1);
+    PendingRequest& entry = requests_.try_emplace(item).first->second;
+    entry = std::move(request);
+    if (!synchronous) entry.callbacks.push_back(std::move(*callback));
     // Bound under the lock, so that no other request sees the item half bound.
     BindHandleItem(item.Get(), result, synchronous);
   } catch (const std::bad_alloc&) {
@@ -129,7 +143,7 @@ long CJzHandleTaskMgr::BuildItemFromResult(_nrx_smart_ptr_t<ITask>& task, IJzRes
 }
 
 long CJzHandleTaskMgr::BuildItemFromPath(_nrx_smart_ptr_t<ITask>& task, const char* path,
-                                         const ResultFunc& callback) {
+                                         ResultFunc* callback) {
   _nrx_smart_ptr_t<IJZScanItem> item;
   CJzScanItem::CreateInstance(item.ReleaseAndGetAddressOf());
   if (!item) return JZ_STATUS_OUT_OF_MEMORY;
@@ -142,13 +156,16 @@ long CJzHandleTaskMgr::BuildItemFromPath(_nrx_smart_ptr_t<ITask>& task, const ch
     _nrx_smart_ptr_t<ITask> path_task;
     if (NrxFailed(MakeObject<CHandlePathTask>(path_task))) return JZ_STATUS_OUT_OF_MEMORY;
     static_cast<CHandlePathTask*>(path_task.Get())->SetItem(item);
-    BindHandleItem(item.Get(), nullptr, !callback);
-    if (callback) {
+    BindHandleItem(item.Get(), nullptr, callback == nullptr);
+    if (callback != nullptr) {
+      // Everything the entry needs is made first: the callback is taken only once stored.
       PendingRequest request;
-      request.callbacks.push_back(callback);
+      request.callbacks.reserve(1);
       request.path = path != nullptr ? path : "";
       std::lock_guard<std::mutex> lock(requests_mutex_);
-      requests_.emplace(item, std::move(request));
+      PendingRequest& entry = requests_.try_emplace(item).first->second;
+      entry = std::move(request);
+      entry.callbacks.push_back(std::move(*callback));
     }
     task = path_task;
   } catch (const std::bad_alloc&) {
@@ -213,7 +230,13 @@ void CJzHandleTaskMgr::SubmitHandleTask(const _nrx_smart_ptr_t<ITask>& task, IJZ
     return;
   }
   std::shared_ptr<CLocalThreadPool> pool = HandlingPool();
-  if (!pool || !pool->Post(task)) AnswerUnhandled(item, kNotQueuedPathCode);
+  bool posted = false;
+  try {
+    posted = pool && pool->Post(task);
+  } catch (const std::bad_alloc&) {
+    // No room in the queue: answered as not queued.
+  }
+  if (!posted) AnswerUnhandled(item, kNotQueuedPathCode);
 }
 
 void CJzHandleTaskMgr::EndSyncHandling(IJZScanItem* item) {

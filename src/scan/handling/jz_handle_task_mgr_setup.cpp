@@ -158,8 +158,8 @@ bool CJzHandleTaskMgr::EnsurePool() {
   if (state == CLocalThreadPool::kStopped || state == CLocalThreadPool::kNeverStarted) {
     try {
       handling_pool_->Start(HandlerThreads());
-    } catch (const std::system_error&) {
-      return false;
+    } catch (...) {
+      return false;  // no thread or no memory for one: the pool stays as it was
     }
   }
   return true;
