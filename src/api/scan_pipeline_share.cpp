@@ -6,13 +6,14 @@
 #include "api/jz_scan_engine_impl.h"
 #include "base/config/conf_helper.h"
 #include "base/object/single_instance.h"
+#include "base/system/static_tls.h"
 #include "hullapi/hullapi_string.h"
 
 namespace {
 
 // Set while the thread runs an update delivery, host callback included: a release of a scan
 // engine object made there is refused (it would wait for that very delivery to end).
-thread_local bool delivering_on_this_thread = false;
+JZSDK_STATIC_TLS thread_local bool delivering_on_this_thread = false;
 
 }  // namespace
 

@@ -4,13 +4,14 @@
 #include <utility>
 
 #include "base/logging/logger.h"
+#include "base/system/static_tls.h"
 #include "hullapi/hullapi_string.h"
 
 namespace {
 
 // Set on a worker that its own pool let go of (Stop ran on that worker): the pool may be
 // gone by the time the worker's task is released, so the worker ends without touching it.
-thread_local bool worker_let_go = false;
+JZSDK_STATIC_TLS thread_local bool worker_let_go = false;
 
 // A task's exception ends at the worker that ran it: the worker logs it and goes on.
 void RunTask(ITask* task) {

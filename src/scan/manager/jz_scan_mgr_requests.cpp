@@ -11,6 +11,7 @@
 #include "base/loader/teardown_stops.h"
 #include "base/logging/logger.h"
 #include "base/object/single_instance.h"
+#include "base/system/static_tls.h"
 #include "base/threads/answer_threads.h"
 #include "base/threads/local_thread_pool.h"
 #include "base/threads/post_result_task.h"
@@ -40,7 +41,7 @@ constexpr uint64_t kLargestPid = 0x7FFFFFFF;
 
 // A synchronous scan runs entirely on its caller's thread, so a stop reported for it is
 // noted here and turned into a status-5 answer once its task has run.
-thread_local bool sync_scan_stopped = false;
+JZSDK_STATIC_TLS thread_local bool sync_scan_stopped = false;
 
 // The file-type id of a path or a buffer from the recognition service; -1 when unknown or
 // when the service cannot be had.
