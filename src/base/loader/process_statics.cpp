@@ -6,8 +6,10 @@
 namespace Base {
 namespace {
 
-// The runtime of a process whose threads did not all end at exit, kept as it is.
-CBaseBootstrap* left_running = nullptr;
+// The runtime of a process whose threads did not all end at exit, kept as it is. Volatile,
+// so the store is made though nothing reads it: the runtime stays reachable from here, and
+// a leak check at exit does not report what was kept on purpose.
+CBaseBootstrap* volatile left_running = nullptr;
 
 // Built at load, before any singleton can be requested, and destroyed at unload or exit
 // in a fixed order: the singleton getters are closed, the worker threads are ended (a host
