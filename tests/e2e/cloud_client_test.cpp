@@ -47,7 +47,9 @@ class CloudClientTest : public e2e::PipelineTest {
 TEST_F(CloudClientTest, ProbesFollowOneIntervalApartWithTheIdentifierTheEngineGets) {
   cloud_testing::LoopbackListener listener;
   StartProbing(listener.Endpoint(), "1");
-  ASSERT_TRUE(testing_support::WaitUntil([&] { return listener.Lines().size() >= 2; }));
+  // The service journals a query after its probe reaches the listener: both are waited for.
+  ASSERT_TRUE(testing_support::WaitUntil(
+      [&] { return listener.Lines().size() >= 2 && ServiceCalls("Query").size() >= 2; }));
   for (const std::string& line : listener.Lines()) EXPECT_EQ(line, kProbeLine);
   const std::vector<std::string> engine =
       root.JournalLinesStartingWith("cloud option scanner_opt_zce_cloudqueryclientid=");
