@@ -17,6 +17,17 @@ const char kUsage[] =
     "usage: jzscan [--config FILE] [--mem] [--async[=N]] [--json] [--handle] PATH...";
 const char kInitialisationFailed[] = "jzscan: initialisation failed (2)\n";
 
+// An SDK root at `root` with the build's stand-ins and library and a copy of jzscan in its
+// bin folder, but no configuration; the program's path, or "" when it cannot be made.
+std::string InstallJzscan(const testing_support::TempSdkRoot& root) {
+  if (!root.LinkStandIns()) return "";
+  std::filesystem::create_symlink(testing_support::LibraryInSdkRoot(), root.LibraryPath());
+  std::filesystem::create_directory(root.path() + "bin");
+  const std::string program = root.path() + "bin/jzscan";
+  std::filesystem::copy_file(kJzscan, program);
+  return program;
+}
+
 class JzscanTest : public ::testing::Test {
  protected:
   void SetUp() override { dir_.Write("clean.txt", "nothing to see here\n"); }
@@ -91,11 +102,8 @@ TEST_F(JzscanTest, AConfigurationThatCannotStartExits2WithTheInitialisationFailu
 // its bin/ folder and reads that root's conf/jzsdk.ini unless told otherwise.
 TEST_F(JzscanTest, TheDefaultConfigurationIsTheOneInTheSdkRootAboveTheProgram) {
   testing_support::TempSdkRoot root;
-  ASSERT_TRUE(root.LinkStandIns());
-  std::filesystem::create_symlink(testing_support::LibraryInSdkRoot(), root.LibraryPath());
-  std::filesystem::create_directory(root.path() + "bin");
-  const std::string program = root.path() + "bin/jzscan";
-  std::filesystem::copy_file(kJzscan, program);
+  const std::string program = InstallJzscan(root);
+  ASSERT_FALSE(program.empty());
 
   e2e::JzscanRun run = e2e::RunJzscan(program, {Path("clean.txt")}, dir_.path());
   EXPECT_EQ(run.status, 2);
@@ -109,6 +117,29 @@ TEST_F(JzscanTest, TheDefaultConfigurationIsTheOneInTheSdkRootAboveTheProgram) {
   run = e2e::RunJzscan(program, {Path("clean.txt")}, dir_.path());
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.err, kInitialisationFailed);
+}
+
+// The sample configuration keeps the self-updater with no update source: a plain run starts
+// the stand-in update plug-in with an empty server, runs no pass, and logs no error.
+TEST_F(JzscanTest, ASampleConfigurationRunStartsTheSelfUpdaterWithNothingToUpdate) {
+  testing_support::TempSdkRoot root;
+  const std::string program = InstallJzscan(root);
+  ASSERT_FALSE(program.empty());
+  std::filesystem::create_directory(root.path() + "log");
+  std::filesystem::copy(testing_support::kSdkRoot + "conf", root.path() + "conf",
+                        std::filesystem::copy_options::recursive);
+
+  const e2e::JzscanRun run = e2e::RunJzscan(program, {Path("clean.txt")}, dir_.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::string log = root.Read("log/module.jzsdk.log");
+  EXPECT_NE(log.find("key[sdk_update_self],value[1]"), std::string::npos);
+  // The update texts of failure ("... Failed", "... failed", "fialed", "system error,...").
+  for (const char* failure : {"ailed", "fialed", "rror"})
+    EXPECT_EQ(log.find(failure), std::string::npos) << failure << " in\n" << log;
+  const std::string journal = root.Read("log/jzupdate.journal");
+  EXPECT_NE(journal.find("Init server= test_mode=0\n"), std::string::npos) << journal;
+  EXPECT_EQ(journal.find("RunUpdate"), std::string::npos) << journal;
+  EXPECT_EQ(journal.find("download"), std::string::npos) << journal;
 }
 
 }  // namespace
