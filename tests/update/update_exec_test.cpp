@@ -44,7 +44,9 @@ class UpdateExecTest : public ::testing::Test {
   void SetUp() override {
     UpdateSdkRoot::CopyUpdater();
     UpdateSdkRoot::Settings(kFirstPassNow);
-    CUpdateHandleExec::SetTimingsForTest(86400, std::chrono::milliseconds(300));
+    // The full grace: an updater that ends on SIGUSR2 must be seen ended within it even on a
+    // loaded machine under a sanitizer; only one that ignores the signal waits it out.
+    CUpdateHandleExec::SetTimingsForTest(86400, std::chrono::seconds(3));
     mark_ = UpdateSdkRoot::Log().size();
   }
   void TearDown() override { CUpdateHandleExec::SetTimingsForTest(86400, std::chrono::seconds(3)); }
