@@ -15,18 +15,7 @@ target_pid=$!
 trap 'kill "$target_pid" 2>/dev/null; rm -rf -- "$scratch"' EXIT
 until grep -q '^ready' "$scratch/report"; do sleep 0.05; done
 
-best_of_three() {
-  local best=0 start elapsed status
-  for _ in 1 2 3; do
-    start=${EPOCHREALTIME/./}
-    status=0
-    "$@" >/dev/null || status=$?
-    [ "$status" -le 1 ] || { echo "failed: $* ($status)" >&2; exit 2; }
-    elapsed=$((${EPOCHREALTIME/./} - start))
-    if [ "$best" -eq 0 ] || [ "$elapsed" -lt "$best" ]; then best=$elapsed; fi
-  done
-  printf '%d.%06d' $((best / 1000000)) $((best % 1000000))
-}
+source "$(dirname "$0")/best_of_three.sh"
 
 for reader in 1 0; do
   sed "s/^use_process_vm_readv=.*/use_process_vm_readv=$reader/" "$build/sdk/conf/jzsdk.ini" \

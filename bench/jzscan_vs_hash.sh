@@ -17,20 +17,7 @@ for i in $(seq 0 99); do
   printf 'f%04d\0' $(seq $((i * 100)) $((i * 100 + 99))) | (cd "$corpus" && xargs -0 mv -t "d$i")
 done
 
-# Best wall-clock time of three runs of the command given, in seconds. A run that fails
-# (jzscan: status 2) ends the script; status 1 only means something was found.
-best_of_three() {
-  local best=0 start elapsed status
-  for _ in 1 2 3; do
-    start=${EPOCHREALTIME/./}
-    status=0
-    "$@" >/dev/null || status=$?
-    [ "$status" -le 1 ] || { echo "failed: $* ($status)" >&2; exit 2; }
-    elapsed=$((${EPOCHREALTIME/./} - start))
-    if [ "$best" -eq 0 ] || [ "$elapsed" -lt "$best" ]; then best=$elapsed; fi
-  done
-  printf '%d.%06d' $((best / 1000000)) $((best % 1000000))
-}
+source "$(dirname "$0")/best_of_three.sh"
 
 hash_both() {
   find "$corpus" -type f -print0 | xargs -0 md5sum
