@@ -1,5 +1,5 @@
-// libjzsdk.so opened from the SDK root and initialised with a private copy of the sample
-// INI, some keys changed; released when the session ends.
+// libjzsdk.so opened from the SDK root being measured and initialised with a private copy of
+// the sample INI, some keys changed; released when the session ends.
 #ifndef BENCH_SDK_SESSION_H_
 #define BENCH_SDK_SESSION_H_
 
@@ -15,12 +15,34 @@
 
 namespace bench {
 
-inline const std::string kSdkRoot = JZSDK_BENCH_SDK_ROOT;
+// The SDK root to measure, ending in '/': JZSDK_BENCH_SDK_ROOT from the environment when set
+// (so that one program measures an older build's root beside this one), else the root this
+// build assembles.
+inline const std::string& SdkRoot() {
+  static const std::string root = [] {
+    const char* chosen = std::getenv("JZSDK_BENCH_SDK_ROOT");
+    std::string path = chosen != nullptr && *chosen != '\0' ? chosen : JZSDK_BENCH_SDK_ROOT;
+    return path.back() == '/' ? path : path + '/';
+  }();
+  return root;
+}
 
 // The library stays loaded for the whole process, as a host keeps it.
 inline e2e::JzsdkLibrary& Library() {
-  static e2e::JzsdkLibrary library(kSdkRoot + "libjzsdk.so");
+  static e2e::JzsdkLibrary library(SdkRoot() + "libjzsdk.so");
   return library;
+}
+
+// One SyncScanMem of `buffer`; true when it answered a successful scan with both digests,
+// which every comparison of the synchronous road needs.
+inline bool SyncScanMemCompletes(const std::string& buffer) {
+  ScanResultRecord* record =
+      Library().SyncScanMem(buffer.data(), static_cast<unsigned>(buffer.size()), nullptr);
+  if (record == nullptr) return false;
+  const bool complete =
+      record->errorCode == 0 && record->fileMd5 != nullptr && record->fileSha1 != nullptr;
+  record->Free(record);
+  return complete;
 }
 
 class SdkSession {
@@ -46,12 +68,18 @@ class SdkSession {
   SdkSession(const SdkSession&) = delete;
   SdkSession& operator=(const SdkSession&) = delete;
 
+  // Only the local engine scans, with `workers` scan threads: the figures then compare with
+  // the stand-in local engine called directly.
+  static Overrides LocalOnly(int workers) {
+    return {{"usecloudquery", "0"}, {"workerthread", std::to_string(workers)}};
+  }
+
   bool ready() const { return ready_; }
 
  private:
   // The sample INI, line by line, with the value of every overridden key replaced.
   static std::string Rewritten(const Overrides& overrides) {
-    std::ifstream sample(kSdkRoot + "conf/jzsdk.ini");
+    std::ifstream sample(SdkRoot() + "conf/jzsdk.ini");
     std::ostringstream out;
     for (std::string line; std::getline(sample, line);) {
       const size_t equals = line.find('=');
