@@ -69,7 +69,11 @@ void BM_ASyncScanMem(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * round * buffer.size()));
 }
 BENCHMARK(BM_ASyncScanMem)
-    ->ArgsProduct({{kSmall, kLarge}, {1, 2, 4, 8}})
+    ->Apply([](benchmark::internal::Benchmark* runs) {
+      for (const int64_t size : {kSmall, kLarge}) {
+        for (const int64_t workers : {1, 2, 4, 8}) runs->Args({size, workers});
+      }
+    })
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -91,7 +95,7 @@ void PrintSummary(const SummaryReporter& reporter) {
                seconds(8), goal);
   };
   ratio(kSmall, ">= 6 with 8 cores or more");
-  ratio(kLarge, "none set");
+  ratio(kLarge, "none, reported");
 }
 
 }  // namespace
