@@ -16,7 +16,7 @@
 namespace bench {
 
 // The SDK root to measure, ending in '/': JZSDK_BENCH_SDK_ROOT from the environment when set
-// (so that one program measures an older build's root beside this one), else the root this
+// (so that this build's programs also measure an older build's root), else the root this
 // build assembles.
 inline const std::string& SdkRoot() {
   static const std::string root = [] {
