@@ -4,6 +4,7 @@
 #define BENCH_SUMMARY_REPORTER_H_
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -16,6 +17,10 @@ namespace bench {
 // as the table shows it ("BM_Name/4096", "BM_Name/4096/8/real_time").
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
+  // Colours only on a terminal: a reporter of the program's own does not follow
+  // --benchmark_color, and the figures are often kept in a file.
+  SummaryReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
