@@ -6,20 +6,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include "help_text.h"
+
 namespace jzscan {
 namespace {
 
 constexpr unsigned kDefaultInFlight = 16;
-constexpr char kUsage[] =
-    "usage: jzscan [--config FILE] [--mem] [--async[=N]] [--json] [--handle] PATH...\n"
-    "       jzscan [--config FILE] [--async[=N]] [--json] --handle-path PATH...\n"
-    "       jzscan [--config FILE] [--async[=N]] [--json] --pid PID...\n"
-    "       jzscan --types PATH...\n";
 
+// The long options' ids; the short options -h and -V are their own letters.
 enum OptionId { kConfig = 1, kMemory, kAsync, kJson, kTypes, kHandle, kHandlePath, kPid };
 
 std::optional<Options> UsageError(const char* reason, const char* detail) {
-  std::fprintf(stderr, "jzscan: %s%s\n%s", reason, detail, kUsage);
+  std::fprintf(stderr, "jzscan: %s%s\n%s", reason, detail, kUsageText);
   return std::nullopt;
 }
 
@@ -53,11 +51,13 @@ std::optional<Options> ParseCommandLine(int argc, char** argv) {
                                     {"handle", no_argument, nullptr, kHandle},
                                     {"handle-path", no_argument, nullptr, kHandlePath},
                                     {"pid", no_argument, nullptr, kPid},
+                                    {"help", no_argument, nullptr, 'h'},
+                                    {"version", no_argument, nullptr, 'V'},
                                     {nullptr, 0, nullptr, 0}};
   // clang-format on
   Options options;
   opterr = 0;  // the messages below name the program and end with the usage line
-  for (int id; (id = getopt_long(argc, argv, ":", kOptions, nullptr)) != -1;) {
+  for (int id; (id = getopt_long(argc, argv, ":hV", kOptions, nullptr)) != -1;) {
     switch (id) {
       case kConfig:
         options.config = optarg;
@@ -89,6 +89,12 @@ std::optional<Options> ParseCommandLine(int argc, char** argv) {
       case kPid:
         options.pids = true;
         break;
+      case 'h':
+        options.help = true;
+        return options;  // the rest of the line is not looked at
+      case 'V':
+        options.version = true;
+        break;
       case ':':
         return UsageError("missing value of ", argv[optind - 1]);
       default: {
@@ -99,6 +105,12 @@ std::optional<Options> ParseCommandLine(int argc, char** argv) {
     }
   }
   options.paths.assign(argv + optind, argv + argc);
+  if (options.version) {
+    if (!options.paths.empty() || options.memory || options.in_flight != 0 || options.json ||
+        options.types || options.handle || options.handle_path || options.pids)
+      return UsageError("--version takes only --config", "");
+    return options;
+  }
   if (options.paths.empty()) return UsageError("nothing to scan", "");
   if (options.types && (!options.config.empty() || options.memory || options.in_flight != 0 ||
                         options.json || options.handle || options.handle_path))

@@ -18,6 +18,8 @@ struct Options {
   bool handle = false;             // each detection is handed to handling
   bool handle_path = false;        // files are handed to handling by path, unscanned
   bool pids = false;               // the operands are process ids: scan those processes' memory
+  bool help = false;               // print the help text and nothing else
+  bool version = false;            // print the versions; only a configuration goes with it
   std::vector<std::string> paths;  // or, with pids, the process ids in decimal
 };
 

@@ -1,12 +1,12 @@
 #include "config_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+
+#include "failure_cause.h"
 
 namespace jzscan {
 
@@ -18,12 +18,11 @@ std::string DefaultConfigPath() {
 }
 
 std::string UnreadableReason(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::strerror(errno);
+  // The type first: a FIFO or a device is refused without being opened at all.
   struct stat info;
-  const bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  close(fd);
-  return regular ? std::string() : "not a regular file";
+  if (stat(path.c_str(), &info) != 0) return std::strerror(errno);
+  if (!S_ISREG(info.st_mode)) return "not a regular file";
+  return FailureCause(path);
 }
 
 }  // namespace jzscan

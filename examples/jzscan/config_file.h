@@ -10,7 +10,8 @@ namespace jzscan {
 // (<bin>/../conf/jzsdk.ini); empty when the program's own location is unknown.
 std::string DefaultConfigPath();
 
-// Empty when `path` names a regular file that can be read, otherwise the reason. The
+// Empty when `path` names a regular file that can be read, otherwise the reason; it never
+// blocks, whatever the path names (a FIFO or a device is refused unopened). The
 // library would answer an unreadable file with a bare initialisation failure; checking
 // first lets jzscan name the file.
 std::string UnreadableReason(const std::string& path);

@@ -1,6 +1,7 @@
 #include "file_bytes.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +9,11 @@
 #include <cstring>
 
 namespace jzscan {
+namespace {
+
+constexpr char kTooLarge[] = "too large for a memory scan";
+
+}  // namespace
 
 bool ReadFileBytes(const std::string& path, std::vector<unsigned char>& bytes,
                    std::string& problem) {
@@ -17,8 +23,16 @@ bool ReadFileBytes(const std::string& path, std::vector<unsigned char>& bytes,
     return false;
   }
   bytes.clear();
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    problem = std::strerror(errno);
+  } else if (static_cast<unsigned long long>(info.st_size) > UINT_MAX) {
+    problem = kTooLarge;  // told from the size, before a byte is read
+  } else {
+    bytes.reserve(static_cast<size_t>(info.st_size));
+  }
   unsigned char block[65536];
-  for (;;) {
+  while (problem.empty()) {
     const ssize_t got = read(fd, block, sizeof block);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
@@ -26,8 +40,9 @@ bool ReadFileBytes(const std::string& path, std::vector<unsigned char>& bytes,
       break;
     }
     if (got == 0) break;
+    // The file may have grown since fstat.
     if (bytes.size() + static_cast<size_t>(got) > UINT_MAX) {
-      problem = "too large for a memory scan";
+      problem = kTooLarge;
       break;
     }
     bytes.insert(bytes.end(), block, block + got);

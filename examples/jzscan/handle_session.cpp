@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "init_failure.h"
 #include "jzsdk/jzsdk.h"
 
 namespace jzscan {
@@ -24,7 +25,7 @@ bool HandleSession::Start(const std::string& config) {
   created_ = true;
   const long initialised = Init(&kHandle, config.c_str());
   if (initialised != 0) {
-    std::fprintf(stderr, "jzscan: handling could not start (%ld)\n", initialised);
+    ReportInitFailure("handling initialisation", initialised, config);
     return false;
   }
   return true;

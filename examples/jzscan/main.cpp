@@ -4,6 +4,8 @@
 //   jzscan [--config FILE] [--async[=N]] [--json] --handle-path PATH...
 //   jzscan [--config FILE] [--async[=N]] [--json] --pid PID...
 //   jzscan --types PATH...
+//   jzscan [--config FILE] --version
+//   jzscan --help
 //
 // --handle hands each detection's record to SyncHandle (ASyncHandle with --async);
 // --handle-path hands the files to SyncHandleFileA (ASyncHandleFileA) unscanned. Whether
@@ -12,7 +14,7 @@
 // Exit status: 0 nothing found, 1 something found, 2 an error; when handling, 1 says
 // everything found was handled, 2 that a detection was left unhandled or an error occurred. With
 // --types it prints "PATH: ID" (the file-type id, -1 for none) for each file and exits 0, or 2 on
-// an error.
+// an error. --help prints every option and the exit statuses.
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -22,7 +24,9 @@
 #include "config_file.h"
 #include "engine_session.h"
 #include "handle_session.h"
+#include "help_text.h"
 #include "item_request.h"
+#include "memory_router.h"
 #include "own_output.h"
 #include "path_display.h"
 #include "record_handler.h"
@@ -30,9 +34,16 @@
 #include "sync_scanner.h"
 #include "tree_walk.h"
 #include "type_listing.h"
+#include "version_report.h"
 
 namespace jzscan {
 namespace {
+
+// A scanner that makes `request`s, synchronous or with `in_flight` asynchronous ones.
+std::unique_ptr<ItemScanner> MakeScanner(Report& report, ItemRequest request, unsigned in_flight) {
+  if (in_flight == 0) return std::make_unique<SyncScanner>(report, request);
+  return std::make_unique<AsyncScanner>(report, request, in_flight);
+}
 
 int Run(const Options& options) {
   if (options.types) return ListFileTypes(options.paths);
@@ -47,6 +58,7 @@ int Run(const Options& options) {
                  DisplayPath(config).c_str(), reason.c_str());
     return kExitError;
   }
+  if (options.version) return PrintVersions(config);
   // Declared first, so the engine is released after the scanner has seen every answer;
   // handling starts after the engine and is released before it.
   EngineSession engine;
@@ -60,12 +72,10 @@ int Run(const Options& options) {
                               : options.handle_path ? ItemRequest::kHandlePath
                               : options.memory      ? ItemRequest::kScanMemory
                                                     : ItemRequest::kScanPath;
-  std::unique_ptr<ItemScanner> scanner;
-  if (options.in_flight == 0) {
-    scanner = std::make_unique<SyncScanner>(report, request);
-  } else {
-    scanner = std::make_unique<AsyncScanner>(report, request, options.in_flight);
-  }
+  std::unique_ptr<ItemScanner> scanner = MakeScanner(report, request, options.in_flight);
+  if (request == ItemRequest::kScanMemory)
+    scanner = std::make_unique<MemoryScanRouter>(
+        std::move(scanner), MakeScanner(report, ItemRequest::kScanPath, options.in_flight));
   if (options.pids) {
     for (const std::string& pid : options.paths) scanner->Scan(pid);
     scanner->Finish();
@@ -84,6 +94,10 @@ int Run(const Options& options) {
 int main(int argc, char** argv) {
   const std::optional<jzscan::Options> options = jzscan::ParseCommandLine(argc, argv);
   if (!options) return jzscan::kExitError;
+  if (options->help) {
+    std::fputs(jzscan::HelpText().c_str(), stdout);
+    return jzscan::FlushOutput() ? jzscan::kExitClean : jzscan::kExitError;
+  }
   if (!jzscan::TakeStandardOutput()) {
     std::fputs("jzscan: the standard output cannot be set apart\n", stderr);
     return jzscan::kExitError;

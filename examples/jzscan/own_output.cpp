@@ -30,4 +30,10 @@ bool TakeStandardOutput() {
 
 FILE* Output() { return own_output != nullptr ? own_output : stdout; }
 
+bool FlushOutput() {
+  if (std::fflush(Output()) == 0 && !std::ferror(Output())) return true;
+  std::fputs("jzscan: the output could not be written\n", stderr);
+  return false;
+}
+
 }  // namespace jzscan

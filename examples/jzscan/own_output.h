@@ -18,6 +18,9 @@ bool TakeStandardOutput();
 // stdout before.
 FILE* Output();
 
+// Flushes Output(); false, with a message on stderr, when something written to it was lost.
+bool FlushOutput();
+
 }  // namespace jzscan
 
 #endif  // EXAMPLES_JZSCAN_OWN_OUTPUT_H_

@@ -10,7 +10,8 @@ Outcome OutcomeOf(const ScanResultRecord& record) {
   return record.errorCode == JZ_STATUS_SUCCESS ? Outcome::kClean : Outcome::kError;
 }
 
-std::string TextLine(const std::string& path, const ScanResultRecord& record) {
+std::string TextLine(const std::string& path, const ScanResultRecord& record,
+                     const std::string& cause) {
   std::string line = DisplayPath(path) + ": ";
   switch (OutcomeOf(record)) {
     case Outcome::kClean:
@@ -22,6 +23,7 @@ std::string TextLine(const std::string& path, const ScanResultRecord& record) {
       break;
     case Outcome::kError:
       line += std::string("ERROR ") + GetErrorString(record.errorCode);
+      if (!cause.empty()) line += " (" + cause + ")";
       break;
   }
   return line + "\n";

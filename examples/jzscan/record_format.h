@@ -14,9 +14,11 @@ enum class Outcome { kClean, kFound, kError };
 // part-way through a container, for instance): what was found must not be hidden.
 Outcome OutcomeOf(const ScanResultRecord& record);
 
-// "PATH: OK", "PATH: NAME FOUND" or "PATH: ERROR status-text", with a newline. `path` is
-// the item as jzscan named it (the record says "mem" for buffers), shown by DisplayPath.
-std::string TextLine(const std::string& path, const ScanResultRecord& record);
+// "PATH: OK", "PATH: NAME FOUND" or "PATH: ERROR status-text", with a newline; a non-empty
+// `cause` follows an error's text in parentheses. `path` is the item as jzscan named it (the
+// record says "mem" for buffers), shown by DisplayPath.
+std::string TextLine(const std::string& path, const ScanResultRecord& record,
+                     const std::string& cause = "");
 
 // One JSON object with a newline: path (shown by DisplayPath), status, status_text,
 // detected, virus_name, main_name, md5, sha1 and scanner_id (absent texts are null), then

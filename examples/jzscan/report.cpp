@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "failure_cause.h"
 #include "handle_format.h"
 #include "own_output.h"
 #include "path_display.h"
@@ -31,7 +32,11 @@ void Report::PrintAnswer(const std::string& path, ScanResultRecord& record) {
   } else if (json_) {
     line = JsonLine(path, record, handling_ ? HandleJsonMembers(record) : "");
   } else {
-    line = TextLine(path, record) + (handling_ ? HandleTextLines(path, record) : "");
+    // A bare failure on a file is mostly one the library could not open: say why.
+    const bool failed =
+        OutcomeOf(record) == Outcome::kError && record.errorCode == JZ_STATUS_FAILED;
+    line = TextLine(path, record, failed ? FailureCause(path) : "") +
+           (handling_ ? HandleTextLines(path, record) : "");
   }
   std::lock_guard<std::mutex> lock(mutex_);
   progress_.Clear();
@@ -66,10 +71,7 @@ int Report::Finish() {
   if (!json_)
     std::fprintf(Output(), "%s scanned: %lu, found: %lu, errors: %lu\n",
                  processes_ ? "processes" : "files", scanned_, found_, errors_);
-  if (std::fflush(Output()) != 0 || std::ferror(Output())) {
-    std::fputs("jzscan: the output could not be written\n", stderr);
-    return kExitError;
-  }
+  if (!FlushOutput()) return kExitError;
   if (errors_ != 0 || unhandled_ != 0) return kExitError;
   return found_ != 0 ? kExitFound : kExitClean;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "failure_cause.h"
 #include "jzsdk/jzsdk.h"
 #include "own_output.h"
 #include "path_display.h"
@@ -23,15 +24,22 @@ int ListFileTypes(const std::vector<std::string>& paths) {
   // Brings the base library up for the queries; its answer is always 0.
   Init(&kRecognition, "");
   bool problems = false;
+  const auto problem = [&problems](const std::string& path, const std::string& reason) {
+    std::fprintf(stderr, "jzscan: %s: %s\n", DisplayPath(path).c_str(), reason.c_str());
+    problems = true;
+  };
   WalkPaths(
       paths,
-      [](const std::string& path) {
-        std::fprintf(Output(), "%s: %d\n", DisplayPath(path).c_str(), GetFileTypeA(path.c_str()));
+      [&problem](const std::string& path) {
+        const int type = GetFileTypeA(path.c_str());
+        // No type is also the answer for a file the library could not open: that is an error.
+        if (const std::string cause = type == -1 ? FailureCause(path) : ""; !cause.empty()) {
+          problem(path, cause);
+        } else {
+          std::fprintf(Output(), "%s: %d\n", DisplayPath(path).c_str(), type);
+        }
       },
-      [&problems](const std::string& path, const std::string& reason) {
-        std::fprintf(stderr, "jzscan: %s: %s\n", DisplayPath(path).c_str(), reason.c_str());
-        problems = true;
-      });
+      problem);
   Release(&kRecognition);
   return problems ? kExitError : kExitClean;
 }

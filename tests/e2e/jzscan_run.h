@@ -1,5 +1,5 @@
 // Runs the built jzscan as a user would: its own process, stdin from /dev/null, stdout
-// and stderr captured.
+// and stderr captured, and a bounded wait as the guard against a run that hangs.
 #ifndef TESTS_E2E_JZSCAN_RUN_H_
 #define TESTS_E2E_JZSCAN_RUN_H_
 
@@ -7,17 +7,23 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "temp_sdk_root.h"
 
 namespace e2e {
 
-// What one run of the program left: its exit status (-1 when it did not exit normally)
-// and its two outputs.
+// How long a run may take before it counts as hung and is killed: far beyond any run of the
+// tests, a sanitizer build on a loaded machine included.
+constexpr std::chrono::seconds kJzscanHangLimit{120};
+
+// What one run of the program left: its exit status (-1 when it did not exit normally, a
+// run killed as hung included) and its two outputs.
 struct JzscanRun {
   int status = -1;
   std::string out;
@@ -47,9 +53,8 @@ inline JzscanRun RunJzscan(const std::string& program, const std::vector<std::st
   JzscanRun run;
   pid_t child;
   if (posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-    int wait_status = 0;
-    if (waitpid(child, &wait_status, 0) == child && WIFEXITED(wait_status))
-      run.status = WEXITSTATUS(wait_status);
+    const int wait_status = testing_support::WaitForChild(child, kJzscanHangLimit);
+    if (WIFEXITED(wait_status)) run.status = WEXITSTATUS(wait_status);
   }
   posix_spawn_file_actions_destroy(&actions);
   run.out = ReadWholeFile(out_path);

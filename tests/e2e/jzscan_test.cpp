@@ -15,7 +15,14 @@ namespace {
 const std::string kJzscan = testing_support::kSdkRoot + "bin/jzscan";
 const char kUsage[] =
     "usage: jzscan [--config FILE] [--mem] [--async[=N]] [--json] [--handle] PATH...";
-const char kInitialisationFailed[] = "jzscan: initialisation failed (2)\n";
+
+// The message of an Init that answered 2 for `config`, the library being the one in the SDK
+// root `root` (ending in '/').
+std::string InitialisationFailed(const std::string& config,
+                                 const std::string& root = testing_support::kSdkRoot) {
+  return "jzscan: initialisation failed with status 2 (Initialization failure), configuration " +
+         config + "; the library's log is in " + root + "log/\n";
+}
 
 // An SDK root at `root` with the build's stand-ins and library and a copy of jzscan in its
 // bin folder, but no configuration; the program's path, or "" when it cannot be made.
@@ -81,10 +88,12 @@ TEST_F(JzscanTest, AConfigurationThatCannotBeReadExits2NamingIt) {
   }
 }
 
-// An INI file without a section can never start the scan pipeline, in every mode.
+// An INI file without a section can never start the scan pipeline, in every mode; the message
+// gives Init's status and its text, the configuration and where the library's log is.
 TEST_F(JzscanTest, AConfigurationThatCannotStartExits2WithTheInitialisationFailure) {
   dir_.Write("conf/empty.ini", "");
   const std::string config = "--config=" + Path("conf/empty.ini");
+  const std::string failed = InitialisationFailed(Path("conf/empty.ini"));
   const std::vector<std::vector<std::string>> modes = {
       {config, Path("clean.txt")},
       {config, "--async", "--json", dir_.path()},
@@ -93,7 +102,7 @@ TEST_F(JzscanTest, AConfigurationThatCannotStartExits2WithTheInitialisationFailu
   for (const auto& arguments : modes) {
     const e2e::JzscanRun run = Run(arguments);
     EXPECT_EQ(run.status, 2) << arguments[1];
-    EXPECT_EQ(run.err, kInitialisationFailed) << arguments[1];
+    EXPECT_EQ(run.err, failed) << arguments[1];
     EXPECT_EQ(run.out, "") << arguments[1];
   }
 }
@@ -116,7 +125,7 @@ TEST_F(JzscanTest, TheDefaultConfigurationIsTheOneInTheSdkRootAboveTheProgram) {
   root.Write("conf/jzsdk.ini", "");
   run = e2e::RunJzscan(program, {Path("clean.txt")}, dir_.path());
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err, kInitialisationFailed);
+  EXPECT_EQ(run.err, InitialisationFailed(root.path() + "conf/jzsdk.ini", root.path()));
 }
 
 // The sample configuration keeps the self-updater with no update source: a plain run starts
