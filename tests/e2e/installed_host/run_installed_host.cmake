@@ -18,7 +18,9 @@ function(run)
   set(run_output "${out}" PARENT_SCOPE)
 endfunction()
 
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+# A prefix given relative to the working directory: the package files still name the tree
+# by its absolute path, and the hosts below run from another directory.
+run(${CMAKE_COMMAND} -E chdir ${WORK_DIR} ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix prefix)
 
 # Every file of the build's SDK root is installed at the same place, but for the log files
 # that runs of the build's root leave and the tests' stand-in of the system's pstack.
