@@ -28,7 +28,9 @@ std::string InitialisationFailed(const std::string& config,
 // bin folder, but no configuration; the program's path, or "" when it cannot be made.
 std::string InstallJzscan(const testing_support::TempSdkRoot& root) {
   if (!root.LinkStandIns()) return "";
-  std::filesystem::create_symlink(testing_support::LibraryInSdkRoot(), root.LibraryPath());
+  // The program loads the library by its SONAME.
+  std::filesystem::create_symlink(testing_support::kSdkRoot + "libjzsdk.so.1",
+                                  root.path() + "libjzsdk.so.1");
   std::filesystem::create_directory(root.path() + "bin");
   const std::string program = root.path() + "bin/jzscan";
   std::filesystem::copy_file(kJzscan, program);
