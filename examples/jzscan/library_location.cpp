@@ -15,6 +15,16 @@ std::string LibraryFile() {
   return std::filesystem::path(info.dli_fname).lexically_normal().string();
 }
 
+std::string LibraryFileVersion() {
+  const std::string file = LibraryFile();
+  if (file.empty()) return std::string();
+  std::error_code error;
+  const std::string name = std::filesystem::canonical(file, error).filename().string();
+  const std::string stem = "libjzsdk.so.";
+  if (error || name.compare(0, stem.size(), stem) != 0) return std::string();
+  return name.substr(stem.size());
+}
+
 std::string LibraryLogFolder() {
   const std::string file = LibraryFile();
   if (file.find('/') == std::string::npos) return std::string();

@@ -23,7 +23,9 @@ void PrintReported(const char* name, const char* key) {
 int PrintVersions(const std::string& config) {
   std::fprintf(Output(), "jzscan %s\n", JZSCAN_VERSION);
   const std::string library = LibraryFile();
-  std::fprintf(Output(), "library: no version of its own reported, loaded from %s\n",
+  const std::string version = LibraryFileVersion();
+  std::fprintf(Output(), "library: %s, loaded from %s\n",
+               version.empty() ? "version not reported" : version.c_str(),
                library.empty() ? "an unknown file" : DisplayPath(library).c_str());
   // The library learns the other versions from its update manager while it initialises.
   EngineSession engine;

@@ -6,8 +6,8 @@
 
 namespace jzscan {
 
-// Prints jzscan's version, the library file it runs with (the library reports no version of
-// its own), then the basic-module and engine versions that the library reports once the scan
+// Prints jzscan's version, the library's version (from its file's name, as the library
+// reports none of its own) and the file it was loaded from, then the basic-module and engine versions that the library reports once the scan
 // engine is initialised with `config` ("not reported" for one it lacks). Answers the exit
 // status: 0, or 2 when the engine could not be initialised (reported on stderr).
 int PrintVersions(const std::string& config);

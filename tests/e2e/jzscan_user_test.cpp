@@ -65,8 +65,7 @@ const std::vector<std::string> kHelp = {
 // jzscan's own version, the library it loaded and the versions that library reports.
 const std::vector<std::string> kVersions = {
     "jzscan " JZSCAN_VERSION "\n",
-    "\nlibrary: no version of its own reported, loaded from " + testing_support::kSdkRoot +
-        "libjzsdk.so\n",
+    "\nlibrary: " JZSCAN_VERSION ", loaded from " + testing_support::kSdkRoot + "libjzsdk.so.1\n",
     "\nbasic module: ", "\nengine: "};
 
 const Row kRows[] = {
