@@ -2,14 +2,16 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace jzscan {
 namespace {
 
-constexpr unsigned kDefaultInFlight = 16;
+constexpr unsigned kMinDefaultInFlight = 16;
 constexpr char kUsage[] =
     "usage: jzscan [--config FILE] [--mem] [--async[=N]] [--json] [--handle] PATH...\n"
     "       jzscan [--config FILE] [--async[=N]] [--json] --handle-path PATH...\n"
@@ -41,6 +43,12 @@ bool IsProcessId(const std::string& text) {
          value <= 0x7FFFFFFFul;
 }
 
+// The count of --async without one: at least one request per core, so that however many
+// workers the library is configured with, none waits for a request on a large machine.
+unsigned DefaultInFlight() {
+  return std::max(kMinDefaultInFlight, std::thread::hardware_concurrency());
+}
+
 }  // namespace
 
 std::optional<Options> ParseCommandLine(int argc, char** argv) {
@@ -67,7 +75,7 @@ std::optional<Options> ParseCommandLine(int argc, char** argv) {
         break;
       case kAsync:
         if (optarg == nullptr) {
-          options.in_flight = kDefaultInFlight;
+          options.in_flight = DefaultInFlight();
         } else if (auto count = ParseCount(optarg)) {
           options.in_flight = *count;
         } else {
