@@ -1,14 +1,17 @@
-// jzscan --async as built into build/sdk/bin over a tree of many files: the requests are
-// made from several sending threads, and every file must still be answered exactly once,
-// whatever the count in flight and whether files go by path or as buffers.
+// jzscan --async: the count in flight without a value, and the program as built into
+// build/sdk/bin over a tree of many files: the requests are made from several sending
+// threads, and every file must still be answered exactly once, whatever the count in flight
+// and whether files go by path or as buffers.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "command_line.h"
 #include "jzscan_run.h"
 #include "pipeline_root.h"
 #include "temp_sdk_root.h"
@@ -18,6 +21,16 @@ namespace {
 const std::string kJzscan = testing_support::kSdkRoot + "bin/jzscan";
 constexpr int kFiles = 120;
 constexpr int kEveryInfected = 10;  // every tenth file is the test file
+
+// However many cores the machine has, each can have a request to work on.
+TEST(JzscanAsyncTest, AsyncWithoutACountKeepsAtLeastOneRequestPerCoreInFlight) {
+  char program[] = "jzscan", async[] = "--async", file[] = "file";
+  char* argv[] = {program, async, file, nullptr};
+  const std::optional<jzscan::Options> options = jzscan::ParseCommandLine(3, argv);
+  ASSERT_TRUE(options.has_value());
+  EXPECT_GE(options->in_flight, 16u);
+  EXPECT_GE(options->in_flight, std::thread::hardware_concurrency());
+}
 
 TEST(JzscanAsyncTest, EveryFileOfATreeIsAnsweredExactlyOnce) {
   testing_support::TempSdkRoot dir;
