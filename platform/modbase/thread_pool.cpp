@@ -41,6 +41,7 @@ struct PoolCore {
   int running = 0;        // tasks taken and not yet released
   int stopping = 0;       // of those, tasks inside Stop on their own worker
   int waiting_stops = 0;  // Stop calls waiting on `settled`; only they need the task ends
+  int idle = 0;           // workers waiting on `wake`; only they need a Post's wake-up
 };
 
 namespace {
@@ -52,7 +53,9 @@ void Work(std::shared_ptr<PoolCore> core, uint64_t generation, IThreadPool* pool
   std::unique_lock<std::mutex> lock(core->mutex);
   core->workers.push_back(self);
   for (;;) {
+    ++core->idle;
     core->wake.wait(lock, [&] { return core->generation != generation || !core->queue.empty(); });
+    --core->idle;
     if (core->generation != generation) {
       core->workers.erase(std::find(core->workers.begin(), core->workers.end(), self));
       return;
@@ -173,9 +176,9 @@ HRESULT ThreadPool::Post(ITask* task) {
     // The queue's reference; no worker can take the task before the lock goes.
     task->AddRef();
     BumpModuleEvent("threadpool.post");
+    // Only an idle worker needs waking; a busy one takes the task when it comes back.
+    if (core_->idle > 0) core_->wake.notify_one();
   }
-  // After the lock: the woken worker does not have to wait for it at once.
-  core_->wake.notify_one();
   return NRX_S_OK;
 }
 
