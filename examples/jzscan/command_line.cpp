@@ -11,7 +11,8 @@
 namespace jzscan {
 namespace {
 
-constexpr unsigned kMinDefaultInFlight = 16;
+constexpr unsigned kMinDefaultInFlight = 64;
+constexpr unsigned kDefaultInFlightPerCore = 4;
 constexpr char kUsage[] =
     "usage: jzscan [--config FILE] [--mem] [--async[=N]] [--json] [--handle] PATH...\n"
     "       jzscan [--config FILE] [--async[=N]] [--json] --handle-path PATH...\n"
@@ -43,10 +44,14 @@ bool IsProcessId(const std::string& text) {
          value <= 0x7FFFFFFFul;
 }
 
-// The count of --async without one: at least one request per core, so that however many
-// workers the library is configured with, none waits for a request on a large machine.
+// The count of --async without one: several requests per core, so that however many
+// workers the library is configured with none waits for a request, and several times the
+// library's default cloud batch (15 items), which is sent once full or once the scan
+// workers have nothing left: with barely more in flight than a batch, the requests move
+// through the pools in convoys and the workers wait between them.
 unsigned DefaultInFlight() {
-  return std::max(kMinDefaultInFlight, std::thread::hardware_concurrency());
+  return std::max(kMinDefaultInFlight,
+                  kDefaultInFlightPerCore * std::thread::hardware_concurrency());
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ TEST(JzscanAsyncTest, AsyncWithoutACountKeepsAtLeastOneRequestPerCoreInFlight) {
   char* argv[] = {program, async, file, nullptr};
   const std::optional<jzscan::Options> options = jzscan::ParseCommandLine(3, argv);
   ASSERT_TRUE(options.has_value());
-  EXPECT_GE(options->in_flight, 16u);
+  EXPECT_GE(options->in_flight, 64u);
   EXPECT_GE(options->in_flight, std::thread::hardware_concurrency());
 }
 
