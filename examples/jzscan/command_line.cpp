@@ -2,16 +2,19 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "help_text.h"
 
 namespace jzscan {
 namespace {
 
-constexpr unsigned kDefaultInFlight = 16;
+constexpr unsigned kMinDefaultInFlight = 64;
+constexpr unsigned kDefaultInFlightPerCore = 4;
 
 // The long options' ids; the short options -h and -V are their own letters.
 enum OptionId { kConfig = 1, kMemory, kAsync, kJson, kTypes, kHandle, kHandlePath, kPid };
@@ -37,6 +40,16 @@ bool IsProcessId(const std::string& text) {
   auto [stop, error] = std::from_chars(text.data(), end, value);
   return !text.empty() && text[0] != '+' && error == std::errc() && stop == end && value != 0 &&
          value <= 0x7FFFFFFFul;
+}
+
+// The count of --async without one: several requests per core, so that however many
+// workers the library is configured with none waits for a request, and several times the
+// library's default cloud batch (15 items), which is sent once full or once the scan
+// workers have nothing left: with barely more in flight than a batch, the requests move
+// through the pools in convoys and the workers wait between them.
+unsigned DefaultInFlight() {
+  return std::max(kMinDefaultInFlight,
+                  kDefaultInFlightPerCore * std::thread::hardware_concurrency());
 }
 
 }  // namespace
@@ -67,7 +80,7 @@ std::optional<Options> ParseCommandLine(int argc, char** argv) {
         break;
       case kAsync:
         if (optarg == nullptr) {
-          options.in_flight = kDefaultInFlight;
+          options.in_flight = DefaultInFlight();
         } else if (auto count = ParseCount(optarg)) {
           options.in_flight = *count;
         } else {

@@ -12,7 +12,7 @@ constexpr char kOptionsAndStatuses[] =
     "\n"
     "  --config FILE  the INI configuration (default: conf/jzsdk.ini of the SDK root)\n"
     "  --mem          scan each file's bytes as a buffer (an empty file: by path)\n"
-    "  --async[=N]    scan asynchronously, N requests in flight (default: >= cores)\n"
+    "  --async[=N]    scan asynchronously, N in flight (default: 64 or 4 per core)\n"
     "  --json         one JSON object per item instead of a text line; no summary\n"
     "  --handle       hand every detection to handling (repair or delete)\n"
     "  --handle-path  hand the files to handling by path, unscanned\n"

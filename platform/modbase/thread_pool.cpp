@@ -32,12 +32,16 @@ struct PoolCore {
   // Threads that run Work now, also detached ones. Kept here, not in a thread_local: the
   // leak checker misreads the dynamic thread-local storage of a dlopen'ed library.
   std::vector<std::thread::id> workers;
-  int state = kNotStarted;
+  // Written under the mutex; GetState reads it without, so that asking the state before
+  // every Post does not queue the askers behind the workers on the mutex.
+  std::atomic<int> state{kNotStarted};
   // Changed by every Start and Stop; a worker ends once it differs from the one it was
   // started with, so workers of an earlier run never take tasks of a later one.
   uint64_t generation = 0;
-  int running = 0;   // tasks taken and not yet released
-  int stopping = 0;  // of those, tasks inside Stop on their own worker
+  int running = 0;        // tasks taken and not yet released
+  int stopping = 0;       // of those, tasks inside Stop on their own worker
+  int waiting_stops = 0;  // Stop calls waiting on `settled`; only they need the task ends
+  int idle = 0;           // workers waiting on `wake`; only they need a Post's wake-up
 };
 
 namespace {
@@ -49,7 +53,9 @@ void Work(std::shared_ptr<PoolCore> core, uint64_t generation, IThreadPool* pool
   std::unique_lock<std::mutex> lock(core->mutex);
   core->workers.push_back(self);
   for (;;) {
+    ++core->idle;
     core->wake.wait(lock, [&] { return core->generation != generation || !core->queue.empty(); });
+    --core->idle;
     if (core->generation != generation) {
       core->workers.erase(std::find(core->workers.begin(), core->workers.end(), self));
       return;
@@ -63,7 +69,7 @@ void Work(std::shared_ptr<PoolCore> core, uint64_t generation, IThreadPool* pool
     task->Release();
     lock.lock();
     --core->running;
-    core->settled.notify_all();
+    if (core->waiting_stops > 0) core->settled.notify_all();
   }
 }
 
@@ -134,8 +140,10 @@ HRESULT ThreadPool::Stop() {
       ++core_->stopping;
       core_->settled.notify_all();
     }
+    ++core_->waiting_stops;
     core_->settled.wait(lock,
                         [&] { return core_->running == (on_own_worker ? core_->stopping : 0); });
+    --core_->waiting_stops;
   }
   for (std::thread& thread : threads) {
     if (thread.get_id() == std::this_thread::get_id()) {
@@ -155,25 +163,25 @@ HRESULT ThreadPool::Post(ITask* task) {
   if (task == nullptr) {
     return NRX_E_INVALIDARG;
   }
-  std::lock_guard<std::mutex> lock(core_->mutex);
-  if (core_->state != kRunning) {
-    return NRX_E_FAIL;
+  {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    if (core_->state != kRunning) {
+      return NRX_E_FAIL;
+    }
+    try {
+      core_->queue.push_back(task);
+    } catch (const std::bad_alloc&) {
+      return NRX_E_OUTOFMEMORY;
+    }
+    // The queue's reference; no worker can take the task before the lock goes.
+    task->AddRef();
+    BumpModuleEvent("threadpool.post");
+    // Only an idle worker needs waking; a busy one takes the task when it comes back.
+    if (core_->idle > 0) core_->wake.notify_one();
   }
-  try {
-    core_->queue.push_back(task);
-  } catch (const std::bad_alloc&) {
-    return NRX_E_OUTOFMEMORY;
-  }
-  // The queue's reference; no worker can take the task before the lock goes.
-  task->AddRef();
-  BumpModuleEvent("threadpool.post");
-  core_->wake.notify_one();
   return NRX_S_OK;
 }
 
-int ThreadPool::GetState() {
-  std::lock_guard<std::mutex> lock(core_->mutex);
-  return core_->state;
-}
+int ThreadPool::GetState() { return core_->state.load(); }
 
 }  // namespace standin

@@ -106,6 +106,8 @@ class CJzScanMgr final : public ISCanCallBack, public IControlObserver {
     bool holds_slot = false;
   };
 
+  using CompletionTable = std::map<IJZScanItem*, Completion>;
+
   struct ScannerInfo {
     uint32_t id = 0;
     std::wstring clsid;
@@ -146,6 +148,9 @@ class CJzScanMgr final : public ISCanCallBack, public IControlObserver {
   IJzResult* SyncScanProcess(uint64_t pid);
   // On the process pool: no limiter slot, no task monitor.
   void ASyncScanProcess(uint64_t pid, ResultFunc done);
+  // Enters the completion entry of an asynchronous request's item (no limiter slot yet).
+  // Throws std::bad_alloc, with nothing entered, when memory runs out.
+  void EnterCompletion(const _nrx_smart_ptr_t<IJZScanItem>& item, const ResultFunc& done);
   void SubmitTask(const _nrx_smart_ptr_t<ITask>& task, int kind, bool new_request);
   void QueueScanTask(const _nrx_smart_ptr_t<IJZScanItem>& item);
   void QueueNetScanTask(const _nrx_smart_ptr_t<IJZScanItem>& item);
@@ -168,7 +173,7 @@ class CJzScanMgr final : public ISCanCallBack, public IControlObserver {
   std::shared_ptr<CLocalThreadPool> process_pool_;
   _nrx_smart_ptr_t<IThreadPool> result_pool_;
   std::atomic<ISDKMainCallback*> sdk_callback_{nullptr};
-  std::map<IJZScanItem*, Completion> completions_;
+  CompletionTable completions_;
   std::mutex completion_lock_;
   std::map<unsigned, IJzScanner*> engines_;
   std::unique_ptr<CTaskLimiter> limiter_;

@@ -157,10 +157,7 @@ int CJzScanMgr::BuildTask(_nrx_smart_ptr_t<ITask>& task, const std::wstring& pat
   static_cast<CScanTask*>(scan_task.Get())->SetItem(item);
   try {
     BindItem(item.Get(), !done);
-    if (done) {
-      std::lock_guard<std::mutex> lock(completion_lock_);
-      completions_[item.Get()] = Completion{done, item, false};
-    }
+    if (done) EnterCompletion(item, done);
   } catch (const std::bad_alloc&) {
     return JZ_STATUS_OUT_OF_MEMORY;
   }
@@ -185,10 +182,7 @@ int CJzScanMgr::CreateProcessScanTask(_nrx_smart_ptr_t<ITask>& task, uint64_t pi
   AsItem(item.Get())->SetScanSyncMark(done ? 0 : kSyncMark);
   static_cast<CScanProcessTask*>(process_task.Get())->SetItem(item);
   try {
-    if (done) {
-      std::lock_guard<std::mutex> lock(completion_lock_);
-      completions_[item.Get()] = Completion{done, item, false};
-    }
+    if (done) EnterCompletion(item, done);
   } catch (const std::bad_alloc&) {
     return JZ_STATUS_OUT_OF_MEMORY;
   }
@@ -458,22 +452,29 @@ bool CJzScanMgr::OnScanStep(bool from_scan_task, _nrx_smart_ptr_t<IJZScanItem> i
   return last;
 }
 
+void CJzScanMgr::EnterCompletion(const _nrx_smart_ptr_t<IJZScanItem>& item,
+                                 const ResultFunc& done) {
+  // The table's node is made before the lock and only linked in under it, so request
+  // threads and finishing workers do not queue behind each other's allocations.
+  CompletionTable staged;
+  staged.emplace(item.Get(), Completion{done, item, false});
+  std::lock_guard<std::mutex> lock(completion_lock_);
+  completions_.insert(staged.extract(staged.begin()));
+}
+
 void CJzScanMgr::OnScanComplete(IJZScanItem* item, IJzResult* result) {
-  Completion completion;
-  bool found = false;
+  // Unlinked under the lock; the node, with the function and the item it keeps, goes after.
+  CompletionTable::node_type entry;
   {
     std::lock_guard<std::mutex> lock(completion_lock_);
-    auto entry = completions_.find(item);
-    if (entry != completions_.end()) {
-      completion = std::move(entry->second);
-      completions_.erase(entry);
-      found = true;
-    }
+    auto found = completions_.find(item);
+    if (found != completions_.end()) entry = completions_.extract(found);
   }
-  if (!found) {
+  if (entry.empty()) {
     if (result != nullptr) result->Release();
     return;
   }
+  Completion& completion = entry.mapped();
   if (completion.holds_slot && limiter_) limiter_->Release();
   if (completion.done) {
     PostResult(result, std::move(completion.done));

@@ -70,7 +70,7 @@ bool CJzScanMgr::EndWork() {
   ended = WaitForAnswerThreads(kJoinLimit) && ended;
   if (!ended) return false;
   // Every task has ended and answered nothing; what is left in the table is withheld too.
-  std::map<IJZScanItem*, Completion> left;
+  CompletionTable left;
   {
     std::lock_guard<std::mutex> lock(completion_lock_);
     left.swap(completions_);
