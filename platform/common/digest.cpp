@@ -6,13 +6,19 @@ namespace standin {
 
 namespace {
 
-// The algorithm of a digest kind, or null.
+// The algorithm of a digest kind, or null. Fetched once: an init with EVP_md5() or
+// EVP_sha1() looks the algorithm up in the default provider again at every digest, under
+// a lock, which costs as much as digesting a small buffer. The fetched algorithms are
+// never freed, as OpenSSL's own state is kept to the end of the process (crypto_start);
+// its method store holds them, and a reloaded module fetches the same ones.
 const EVP_MD* AlgorithmOf(int kind) {
+  static EVP_MD* const kMd5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
+  static EVP_MD* const kSha1 = EVP_MD_fetch(nullptr, "SHA1", nullptr);
   switch (kind) {
     case NRX_DIGEST_MD5:
-      return EVP_md5();
+      return kMd5;
     case NRX_DIGEST_SHA1:
-      return EVP_sha1();
+      return kSha1;
     default:
       return nullptr;
   }

@@ -29,7 +29,7 @@ class OpenDescriptor {
 
 }  // namespace
 
-int OpenRegularFile(const char* path, int access) {
+int OpenRegularFile(const char* path, int access, struct stat* status) {
   if (path == nullptr) {
     errno = EINVAL;
     return -1;
@@ -40,23 +40,26 @@ int OpenRegularFile(const char* path, int access) {
   if (descriptor < 0) {
     return -1;
   }
-  struct stat status;
-  const bool regular = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
-  const int flags = regular ? fcntl(descriptor, F_GETFL) : -1;
-  if (flags < 0 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+  struct stat seen;
+  const bool regular = fstat(descriptor, &seen) == 0 && S_ISREG(seen.st_mode);
+  // F_SETFL replaces only the status flags (O_APPEND, O_NONBLOCK and a few the open never
+  // sets) and keeps the rest: `access` without O_NONBLOCK is what the descriptor needs,
+  // with no F_GETFL to ask first.
+  if (!regular || fcntl(descriptor, F_SETFL, access & ~O_NONBLOCK) != 0) {
     close(descriptor);
     errno = EINVAL;
     return -1;
   }
+  if (status != nullptr) *status = seen;
   return descriptor;
 }
 
 FileRead ReadRegularFile(const std::string& path,
                          const std::function<bool(const uint8_t* data, size_t bytes)>& consume,
                          uint64_t max_bytes) {
-  const OpenDescriptor file(OpenRegularFile(path.c_str()));
   struct stat status;
-  if (file.get() < 0 || fstat(file.get(), &status) != 0) {
+  const OpenDescriptor file(OpenRegularFile(path.c_str(), O_RDONLY, &status));
+  if (file.get() < 0) {
     return FileRead::kFailed;
   }
   if (static_cast<uint64_t>(status.st_size) > max_bytes) {

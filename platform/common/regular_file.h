@@ -4,6 +4,7 @@
 #define PLATFORM_COMMON_REGULAR_FILE_H_
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -17,8 +18,10 @@ namespace standin {
 // O_CREAT, O_TRUNC or O_APPEND as wanted) and answers its descriptor, or -1 with errno set.
 // The open does not wait (O_NONBLOCK) and takes no controlling terminal; whatever fstat does
 // not call a regular file (a directory, FIFO, socket or device) is closed again and refused
-// with errno EINVAL. The descriptor answered blocks as usual and is closed on exec.
-int OpenRegularFile(const char* path, int access = O_RDONLY);
+// with errno EINVAL. The descriptor answered blocks as usual and is closed on exec. A
+// non-null `status` receives what fstat said of the file, so a caller needs no fstat of
+// its own.
+int OpenRegularFile(const char* path, int access = O_RDONLY, struct stat* status = nullptr);
 
 // How ReadRegularFile ended.
 enum class FileRead {

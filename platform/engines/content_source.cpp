@@ -90,13 +90,9 @@ std::unique_ptr<ContentSource> OpenPath(IJzFileContent* content) {
     return nullptr;
   }
   // A FIFO, device or socket is refused without waiting for it.
-  const int fd = standin::OpenRegularFile(utf8.c_str());
-  if (fd < 0) return nullptr;
   struct stat status {};
-  if (fstat(fd, &status) != 0) {
-    close(fd);
-    return nullptr;
-  }
+  const int fd = standin::OpenRegularFile(utf8.c_str(), O_RDONLY, &status);
+  if (fd < 0) return nullptr;
   std::unique_ptr<ContentSource> source(new (std::nothrow)
                                             FileSource(fd, static_cast<uint64_t>(status.st_size)));
   if (source == nullptr) close(fd);

@@ -79,6 +79,7 @@ bool PosixFile::Open(const char* path, const char* mode, bool) {
   // Only regular files, so that a FIFO or a device never holds the caller up; new files are
   // made readable and writable for all, less the umask, as fopen makes them.
   descriptor_ = OpenRegularFile(path, flags);
+  position_ = descriptor_ >= 0 ? 0 : -1;
   return descriptor_ >= 0;
 }
 
@@ -88,13 +89,18 @@ uint32_t PosixFile::Read(void* buffer, uint32_t count) {
   if (descriptor_ < 0 || buffer == nullptr) {
     return 0;
   }
-  return TransferAll(descriptor_, static_cast<char*>(buffer), count, read);
+  const uint32_t done = TransferAll(descriptor_, static_cast<char*>(buffer), count, read);
+  // The offset moves by exactly the bytes read, also when a read error ends the transfer.
+  if (position_ >= 0) position_ += done;
+  return done;
 }
 
 uint32_t PosixFile::Write(const void* buffer, uint32_t count) {
   if (descriptor_ < 0 || buffer == nullptr) {
     return 0;
   }
+  // In append mode a write moves the offset to the end first: the offset is not known.
+  position_ = -1;
   return TransferAll(descriptor_, static_cast<const char*>(buffer), count, write);
 }
 
@@ -102,6 +108,7 @@ void PosixFile::Close() {
   if (descriptor_ >= 0) {
     close(descriptor_);
     descriptor_ = -1;
+    position_ = -1;
   }
 }
 
@@ -118,7 +125,11 @@ int PosixFile::Seek(int64_t offset, int whence) {
   if (descriptor_ < 0 || (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END)) {
     return -1;
   }
-  return lseek(descriptor_, offset, whence) < 0 ? -1 : 0;
+  if (whence == SEEK_SET && position_ >= 0 && offset == position_) return 0;
+  const off_t moved = lseek(descriptor_, offset, whence);
+  if (moved < 0) return -1;
+  position_ = moved;
+  return 0;
 }
 
 bool PosixFile::Control(uint32_t code, void* data, uint32_t length) {

@@ -44,6 +44,9 @@ class PosixFile final : public ObjectWithParts<INrxFile, IID_INrxFile, INrxFileC
   ~PosixFile() override;
 
   int descriptor_ = -1;  // -1 while closed
+  // The descriptor's offset while it is known, else -1: a seek to where the descriptor
+  // already stands (as a stream reading page after page asks) makes no system call.
+  int64_t position_ = -1;
 };
 
 }  // namespace standin

@@ -67,6 +67,45 @@ TEST_F(PosixFileTest, written_bytes_read_back_after_seeks_from_each_origin) {
   EXPECT_EQ(ReadFile(path), "0X23456789");
 }
 
+// The object spares the system call of a seek to where the descriptor already stands: every
+// read must still come from the position asked for, after reads, appends and a reopen.
+TEST_F(PosixFileTest, reads_come_from_the_position_sought_after_reads_appends_and_reopens) {
+  const std::string path = scratch_.Write("pages.bin", "0123456789");
+  char buffer[16] = {};
+  ASSERT_TRUE(object_->Open(path.c_str(), "rb", false));
+  EXPECT_EQ(object_->Seek(0, 0), 0);
+  EXPECT_EQ(object_->Read(buffer, 4), 4u);
+  EXPECT_EQ(std::string(buffer, 4), "0123");
+  EXPECT_EQ(object_->Seek(4, 0), 0);  // where the read left the file
+  EXPECT_EQ(object_->Read(buffer, 2), 2u);
+  EXPECT_EQ(std::string(buffer, 2), "45");
+  EXPECT_EQ(object_->Seek(2, 0), 0);  // back
+  EXPECT_EQ(object_->Read(buffer, 2), 2u);
+  EXPECT_EQ(std::string(buffer, 2), "23");
+  EXPECT_EQ(object_->Seek(-1, 0), -1);
+  EXPECT_EQ(object_->Read(buffer, 1), 1u);  // a failed seek leaves the position
+  EXPECT_EQ(buffer[0], '4');
+
+  // An append moves the descriptor to the end whatever the last seek said.
+  ASSERT_TRUE(object_->Open(path.c_str(), "a+", false));
+  EXPECT_EQ(object_->Write("AB", 2), 2u);
+  EXPECT_EQ(object_->Seek(0, 0), 0);
+  EXPECT_EQ(object_->Read(buffer, sizeof(buffer)), 12u);
+  EXPECT_EQ(std::string(buffer, 12), "0123456789AB");
+  EXPECT_EQ(object_->Seek(10, 0), 0);
+  EXPECT_EQ(object_->Write("C", 1), 1u);
+  EXPECT_EQ(object_->Seek(11, 0), 0);  // not where the write began plus its length
+  EXPECT_EQ(object_->Read(buffer, sizeof(buffer)), 2u);
+  EXPECT_EQ(std::string(buffer, 2), "BC");
+
+  // A reopened file starts at its beginning.
+  object_->Read(buffer, sizeof(buffer));
+  ASSERT_TRUE(object_->Open(path.c_str(), "rb", false));
+  EXPECT_EQ(object_->Seek(0, 0), 0);
+  EXPECT_EQ(object_->Read(buffer, 3), 3u);
+  EXPECT_EQ(std::string(buffer, 3), "012");
+}
+
 struct ModeCase {
   const char* mode;
   bool opens;

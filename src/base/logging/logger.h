@@ -60,6 +60,10 @@ class CLogStream : public Base::CSmartStream {
   }
 
   static bool LoadConfig() { return Base::LoadLogConfig(L); }
+  // Whether the statement's text would be written. A statement whose pieces cost work to
+  // make (conversions, concatenations) asks first, so that nothing is formatted for a level
+  // that is off; the constructor has loaded the level's threshold by then.
+  bool Enabled() const { return Base::LogThreshold(L) <= L; }
   static void Output(const wchar_t* text, Logger::_LogLevel level) {
     Base::OutputLogLine(text, level);
   }
@@ -88,7 +92,7 @@ class CLogStream : public Base::CSmartStream {
  private:
   template <class T>
   CLogStream& Put(const T& value) {
-    if (Base::LogThreshold(L) <= L) static_cast<std::basic_ostream<wchar_t>&>(*this) << value;
+    if (Enabled()) static_cast<std::basic_ostream<wchar_t>&>(*this) << value;
     return *this;
   }
 };

@@ -52,11 +52,14 @@ HRESULT CScannerHolder::Scan(IJZScanItem** items, int32_t count) {
   const HRESULT answer = instance_->Scan(items, count);
   const auto elapsed = std::chrono::steady_clock::now() - started;
   const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+  CLogStream<LOG_DEBUG> log;
+  // The item's path is copied out of its bag only for a line that is written.
+  if (!log.Enabled()) return answer;
   const std::wstring what =
       count == 1 ? L"path[" + PathOf(items != nullptr ? items[0] : nullptr) + L"]"
                  : L"itemcount[" + std::to_wstring(static_cast<uint32_t>(count)) + L"]";
-  CLogStream<LOG_DEBUG>() << L"scanner[" << static_cast<uint32_t>(id_) << L"] " << what
-                          << L" time : [" << ms << L"]ms\n";
+  log << L"scanner[" << static_cast<uint32_t>(id_) << L"] " << what << L" time : [" << ms
+      << L"]ms\n";
   return answer;
 }
 

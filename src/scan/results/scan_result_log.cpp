@@ -22,6 +22,9 @@ std::string Hex(long code) {
 void CScanResultHelper::LogResult(IJzResult* result) const {
   if (result == nullptr) return;
   try {
+    CLogStream<LOG_INFO> log;
+    // Nothing is composed or converted for a level that is off.
+    if (!log.Enabled()) return;
     std::string line = std::string("File[") + result->GetFilePath() + "],md5[" +
                        result->GetFileMd5() + "],sha1[" + result->GetFileSha1() + "],";
     const long code = result->GetErrorCode();
@@ -34,7 +37,7 @@ void CScanResultHelper::LogResult(IJzResult* result) const {
       line += "[safe]";
     }
     // The path holds the bytes of the file's name, which need not be UTF-8.
-    CLogStream<LOG_INFO>() << Utf8PathToWide(line.c_str()) + L"\n";
+    log << Utf8PathToWide(line.c_str()) + L"\n";
   } catch (...) {
     // A line that cannot be composed is not written; logging never fails a scan.
   }
