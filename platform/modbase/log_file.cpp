@@ -1,9 +1,5 @@
 #include "log_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -18,8 +14,6 @@ namespace standin {
 
 namespace {
 
-constexpr char kRotatedSuffix[] = ".1";
-
 // "<YYYY-MM-DD HH:MM:SS.mmm> [<level>] " for now, in local time.
 std::string LinePrefix(int32_t level) {
   const auto now = std::chrono::system_clock::now();
@@ -33,28 +27,6 @@ std::string LinePrefix(int32_t level) {
   char prefix[64];
   std::snprintf(prefix, sizeof(prefix), "%s.%03ld [%d] ", stamp, milliseconds, level);
   return prefix;
-}
-
-// Moves a file that `bytes` more would take beyond `max_size` aside to <path>.1; false
-// when that rename fails.
-bool RotateIfFull(const std::string& path, size_t bytes, int32_t max_size) {
-  struct stat status;
-  if (max_size <= 0 || stat(path.c_str(), &status) != 0 || status.st_size == 0 ||
-      static_cast<uint64_t>(status.st_size) + bytes <= static_cast<uint64_t>(max_size)) {
-    return true;  // no limit, no file yet, or room left
-  }
-  return std::rename(path.c_str(), (path + kRotatedSuffix).c_str()) == 0;
-}
-
-// Appends `line` to the file at `path` in one write, creating the file when needed.
-bool Append(const std::string& path, const std::string& line) {
-  const int descriptor = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (descriptor < 0) {
-    return false;
-  }
-  const ssize_t written = write(descriptor, line.data(), line.size());
-  const bool closed = close(descriptor) == 0;
-  return closed && written == static_cast<ssize_t>(line.size());
 }
 
 }  // namespace
@@ -110,7 +82,7 @@ int32_t LogFile::Write(const wchar_t* text, int32_t level) {
     const std::string prefix = LinePrefix(level);
     const std::string line = prefix + utf8;
     const std::string path = root_ + "log/" + module_ + ".log";
-    if (!RotateIfFull(path, line.size(), max_size_) || !Append(path, line)) {
+    if (!file_.Append(path, line, max_size_, path + ".1")) {
       return -1;
     }
     // The prefix is ASCII: one character per byte.

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "appended_file.h"
 #include "nrx_log.h"
 #include "sdk_root.h"
 #include "standin_object.h"
@@ -33,8 +34,9 @@ namespace standin {
 // - Write: 0 for a dropped line; else the characters written, the time stamp and level
 //   included, so a written line never answers 0; -1 when nothing could be written (a null
 //   text, text that is not valid Unicode, the SDK root unset, or an I/O failure).
-// Each line is opened, appended in one write and closed. Safe for concurrent use: one mutex
-// per object orders its lines and its settings.
+// Each line is appended in one write; the file stays open between lines while its path still
+// names it (AppendedFile), so a log moved aside or removed meanwhile is created anew. Safe for
+// concurrent use: one mutex per object orders its lines and its settings.
 class LogFile final : public Object<INrxLog, IID_INrxLog> {
  public:
   HRESULT SetModule(const wchar_t* module_name, int32_t reserved) override;
@@ -49,6 +51,7 @@ class LogFile final : public Object<INrxLog, IID_INrxLog> {
   std::string module_ = "default";
   int32_t level_ = INT32_MIN;
   int32_t max_size_ = 0;  // 0 or below: no limit
+  AppendedFile file_;
 };
 
 }  // namespace standin

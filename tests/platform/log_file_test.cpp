@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -248,6 +249,22 @@ TEST_F(LogFileTest, zero_max_size_never_rotates) {
   EXPECT_EQ(ParseLog(ReadFile(LogOf("default"))).size(), 10u);
   EXPECT_FALSE(Exists(LogOf("default") + ".1"));
   EXPECT_EQ(log_->SetConfig(nullptr), NRX_E_INVALIDARG);
+}
+
+// The file stays open between lines; each line still goes to whatever the path names then.
+TEST_F(LogFileTest, a_log_removed_or_moved_aside_between_lines_is_written_anew_at_its_path) {
+  ASSERT_GT(log_->Write(L"first\n", 30), 0);
+  ASSERT_EQ(std::remove(LogOf("default").c_str()), 0);
+  ASSERT_GT(log_->Write(L"after removal\n", 30), 0);
+  EXPECT_EQ(Texts(ParseLog(ReadFile(LogOf("default")))), std::vector<std::string>{"after removal"});
+
+  ASSERT_EQ(std::rename(LogOf("default").c_str(), (LogDir() + "moved.log").c_str()), 0);
+  scratch_.Write("log/default.log", "");
+  ASSERT_GT(log_->Write(L"after replacement\n", 30), 0);
+  EXPECT_EQ(Texts(ParseLog(ReadFile(LogOf("default")))),
+            std::vector<std::string>{"after replacement"});
+  EXPECT_EQ(Texts(ParseLog(ReadFile(LogDir() + "moved.log"))),
+            std::vector<std::string>{"after removal"});
 }
 
 TEST_F(LogFileTest, write_that_cannot_reach_a_file_answers_minus_one) {
