@@ -12,8 +12,10 @@
 //   pid=TEXT            write TEXT as the pid file's line instead of the process id; "-"
 //                       writes no pid file
 #include <mspack.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +33,23 @@ char pid_path[4096];
 void EndOnSignal(int) {
   unlink(pid_path);
   _exit(0);
+}
+
+// Waits `seconds` for a signal of `ending` (blocked by the caller) and ends the program on
+// one as its handler would. Taking the signal here, not in a handler, makes it act at once
+// even under a runtime that defers handlers to its next intercepted call (ThreadSanitizer
+// does), where a signal that came just before the wait would sleep through all of it.
+void Hang(long seconds, const sigset_t& ending) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const time_t deadline = now.tv_sec + seconds;
+  for (timespec left{seconds, 0}; left.tv_sec > 0;) {
+    const int taken = sigtimedwait(&ending, nullptr, &left);
+    if (taken > 0) EndOnSignal(taken);
+    if (taken < 0 && errno != EINTR) return;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    left = timespec{deadline - now.tv_sec, 0};
+  }
 }
 
 std::string ProgramFolder() {
@@ -96,6 +115,14 @@ int main(int argc, char** argv) {
   const std::string root = ProgramFolder();
   std::map<std::string, std::string> conf = ReadConf(root + "OfflineUpdate.conf");
   std::snprintf(pid_path, sizeof pid_path, "%s.Offline_update_sdk.pid", root.c_str());
+  // SIGUSR2, unless ignored, stays blocked from before the pid file tells a watcher that the
+  // updater runs until the hang is over, so the hang takes it (an ignored one is left out:
+  // Linux keeps a blocked ignored signal pending). Unblocking then runs the handler on one
+  // that is still pending.
+  sigset_t ending;
+  sigemptyset(&ending);
+  if (conf["ignore_sigusr2"] != "1") sigaddset(&ending, SIGUSR2);
+  sigprocmask(SIG_BLOCK, &ending, nullptr);
   std::signal(SIGUSR2, conf["ignore_sigusr2"] == "1" ? SIG_IGN : &EndOnSignal);
   const auto pid_text = conf.find("pid");
   if (pid_text == conf.end() || pid_text->second != "-") {
@@ -108,7 +135,8 @@ int main(int argc, char** argv) {
       std::fclose(pid_file);
     }
   }
-  for (long left = std::atol(conf["hang"].c_str()); left > 0;) left = sleep(left);
+  Hang(std::atol(conf["hang"].c_str()), ending);
+  sigprocmask(SIG_UNBLOCK, &ending, nullptr);
   int code;
   if (!conf["signal"].empty()) {
     unlink(pid_path);

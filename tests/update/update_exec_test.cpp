@@ -44,6 +44,9 @@ class UpdateExecTest : public ::testing::Test {
   void SetUp() override {
     UpdateSdkRoot::CopyUpdater();
     UpdateSdkRoot::Settings(kFirstPassNow);
+    // An updater killed by an earlier test of this process leaves its pid file behind, which
+    // PidFileWritten would take for this test's updater running.
+    std::remove((UpdateSdkRoot::Root() + ".Offline_update_sdk.pid").c_str());
     // The full grace: an updater that ends on SIGUSR2 must be seen ended within it even on a
     // loaded machine under a sanitizer; only one that ignores the signal waits it out.
     CUpdateHandleExec::SetTimingsForTest(86400, std::chrono::seconds(3));
