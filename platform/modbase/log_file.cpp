@@ -38,7 +38,7 @@ HRESULT LogFile::SetModule(const wchar_t* module_name, int32_t) {
         name.find('/') != std::string::npos) {
       return NRX_E_INVALIDARG;
     }
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<AdaptiveMutex> lock(mutex_);
     module_ = std::move(name);
     return NRX_S_OK;
   } catch (...) {
@@ -51,7 +51,6 @@ HRESULT LogFile::SetLevel(int32_t level) {
   char event[32];
   std::snprintf(event, sizeof(event), "log.level.%d", level);
   BumpModuleEvent(event);
-  std::lock_guard<std::mutex> lock(mutex_);
   level_ = level;
   return NRX_S_OK;
 }
@@ -60,7 +59,7 @@ HRESULT LogFile::SetConfig(const NrxLogConfig* config) {
   if (config == nullptr) {
     return NRX_E_INVALIDARG;
   }
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<AdaptiveMutex> lock(mutex_);
   max_size_ = config->max_size;
   return NRX_S_OK;
 }
@@ -69,18 +68,20 @@ int32_t LogFile::Write(const wchar_t* text, int32_t level) {
   if (text == nullptr) {
     return -1;
   }
+  if (level < level_.load()) {
+    return 0;
+  }
   try {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (level < level_) {
-      return 0;
-    }
+    // The line is made before the lock, which then orders only the file's own work: lines of
+    // many threads queue behind one stat and one write each, not behind their conversions.
     // Lines name files, whose names need not be UTF-8: the path form writes their bytes.
-    std::string utf8;
-    if (root_.empty() || !WideToPath(text, &utf8)) {
+    std::string line;
+    if (root_.empty() || !WideToPath(text, &line)) {
       return -1;
     }
     const std::string prefix = LinePrefix(level);
-    const std::string line = prefix + utf8;
+    line.insert(0, prefix);
+    std::lock_guard<AdaptiveMutex> lock(mutex_);
     const std::string path = root_ + "log/" + module_ + ".log";
     if (!file_.Append(path, line, max_size_, path + ".1")) {
       return -1;

@@ -2,10 +2,12 @@
 #ifndef PLATFORM_MODBASE_LOG_FILE_H_
 #define PLATFORM_MODBASE_LOG_FILE_H_
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
 
+#include "adaptive_mutex.h"
 #include "appended_file.h"
 #include "nrx_log.h"
 #include "sdk_root.h"
@@ -36,7 +38,7 @@ namespace standin {
 //   text, text that is not valid Unicode, the SDK root unset, or an I/O failure).
 // Each line is appended in one write; the file stays open between lines while its path still
 // names it (AppendedFile), so a log moved aside or removed meanwhile is created anew. Safe for
-// concurrent use: one mutex per object orders its lines and its settings.
+// concurrent use: one mutex per object orders its lines' writes and its settings.
 class LogFile final : public Object<INrxLog, IID_INrxLog> {
  public:
   HRESULT SetModule(const wchar_t* module_name, int32_t reserved) override;
@@ -47,9 +49,9 @@ class LogFile final : public Object<INrxLog, IID_INrxLog> {
 
  private:
   const std::string root_ = SdkRoot();
-  std::mutex mutex_;  // guards the members below
+  std::atomic<int32_t> level_{INT32_MIN};
+  AdaptiveMutex mutex_;  // guards the members below
   std::string module_ = "default";
-  int32_t level_ = INT32_MIN;
   int32_t max_size_ = 0;  // 0 or below: no limit
   AppendedFile file_;
 };
