@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -30,7 +31,7 @@ AsyncScanner::AsyncScanner(Report& report, ItemRequest request, unsigned limit)
   const unsigned senders = std::min(limit_, kSenders);
   try {
     for (unsigned i = 0; i < senders; ++i) senders_.emplace_back(&AsyncScanner::SendQueued, this);
-  } catch (const std::system_error&) {
+  } catch (const std::exception&) {  // std::system_error or std::bad_alloc
     // Fewer senders (or none: Scan then sends itself) only make the scan slower.
   }
 }
@@ -49,9 +50,10 @@ void AsyncScanner::Scan(const std::string& path) {
   {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] { return in_flight_ < limit_; });
+    // Counted only once queued: a failed push leaves nothing for Finish to wait for.
+    if (!senders_.empty()) queue_.push_back(path);
     ++in_flight_;
     if (!senders_.empty()) {
-      queue_.push_back(path);
       sendable_.notify_one();
       return;
     }
@@ -79,10 +81,19 @@ void AsyncScanner::SendQueued() {
 }
 
 void AsyncScanner::Send(const std::string& path) {
-  auto request = std::make_unique<Request>(Request{this, path, {}});
+  // Sender threads have no caller to take an exception: running out of memory for one
+  // item's request or bytes is that item's problem.
+  std::unique_ptr<Request> request;
   std::string problem;
   const bool memory = request_ == ItemRequest::kScanMemory;
-  if (memory && !ReadFileBytes(path, request->bytes, problem)) {
+  try {
+    request = std::make_unique<Request>(Request{this, path, {}});
+    if (memory && !ReadFileBytes(path, request->bytes, problem)) request.reset();
+  } catch (const std::bad_alloc&) {
+    request.reset();
+    problem = "out of memory";
+  }
+  if (!request) {
     report_.Problem(path, problem);
     Done();
     return;

@@ -47,6 +47,7 @@ std::unique_ptr<ItemScanner> MakeScanner(Report& report, ItemRequest request, un
 
 int Run(const Options& options) {
   if (options.types) return ListFileTypes(options.paths);
+  if (options.version) PrintOwnVersions();
   const std::string config = options.config.empty() ? DefaultConfigPath() : options.config;
   if (config.empty()) {
     std::fputs("jzscan: the SDK root cannot be found; name a configuration with --config\n",
@@ -58,7 +59,7 @@ int Run(const Options& options) {
                  DisplayPath(config).c_str(), reason.c_str());
     return kExitError;
   }
-  if (options.version) return PrintVersions(config);
+  if (options.version) return PrintEngineVersions(config);
   // Declared first, so the engine is released after the scanner has seen every answer;
   // handling starts after the engine and is released before it.
   EngineSession engine;

@@ -20,13 +20,16 @@ void PrintReported(const char* name, const char* key) {
 
 }  // namespace
 
-int PrintVersions(const std::string& config) {
+void PrintOwnVersions() {
   std::fprintf(Output(), "jzscan %s\n", JZSCAN_VERSION);
   const std::string library = LibraryFile();
   const std::string version = LibraryFileVersion();
   std::fprintf(Output(), "library: %s, loaded from %s\n",
                version.empty() ? "version not reported" : version.c_str(),
                library.empty() ? "an unknown file" : DisplayPath(library).c_str());
+}
+
+int PrintEngineVersions(const std::string& config) {
   // The library learns the other versions from its update manager while it initialises.
   EngineSession engine;
   if (!engine.Start(config)) return kExitError;
