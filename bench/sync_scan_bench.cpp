@@ -10,25 +10,15 @@
 // time; and both copies name the same SDK root in NRX_SDKROOTPATH.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <memory>
-#include <optional>
 #include <string>
 
 #include "base/bags/common_bundle.h"
-#include "base/bags/xml_accessors.h"
-#include "base/loader/bring_up.h"
-#include "base/loader/module_object.h"
-#include "base/system/os_calls.h"
 #include "bench_buffer.h"
+#include "direct_local_engine.h"
 #include "fake_content.h"
 #include "fake_scan_item.h"
-#include "jz_scanner.h"
-#include "scan/profile/load_xml_root.h"
-#include "scan/profile/scanner_property_values.h"
 #include "sdk_session.h"
 #include "summary_reporter.h"
 
@@ -46,23 +36,6 @@ void BM_SyncScanMem(benchmark::State& state) {
 }
 BENCHMARK(BM_SyncScanMem)->Arg(kSmall)->Arg(kLarge);
 
-// The bring-up finds the stand-ins beside the library's own file; here that is the SDK root.
-std::string LibraryInSdkRoot() { return SdkRoot() + "libjzsdk.so"; }
-
-// The private node the sample profile gives the local engine, read from a file of its own.
-_nrx_smart_ptr_t<INrxXmlNode> LocalEnginePrivateNode() {
-  char pattern[] = "/tmp/jzsdk-bench-XXXXXX.xml";
-  const int fd = mkstemps(pattern, 4);
-  if (fd < 0) return {};
-  close(fd);
-  std::ofstream(pattern) << "<profile><private signatures=\"signatures.txt\"/></profile>";
-  const std::string path = pattern;
-  _nrx_smart_ptr_t<INrxXmlNode> root =
-      LoadXmlRoot(std::wstring(path.begin(), path.end()).c_str(), L"profile");
-  unlink(pattern);
-  return root ? SelectXmlNode(root, L"private") : _nrx_smart_ptr_t<INrxXmlNode>();
-}
-
 // A buffer item over `bytes`, as the pipeline builds one for SyncScanMem.
 _nrx_smart_ptr_t<IJZScanItem> BufferItem(const std::string& bytes) {
   _nrx_smart_ptr_t<IJzFileContent> content;
@@ -73,61 +46,6 @@ _nrx_smart_ptr_t<IJZScanItem> BufferItem(const std::string& bytes) {
   if (item) static_cast<testing_support::CFakeScanItem*>(item.Get())->Record();
   return item;
 }
-
-// The local engine of "module.jzscanengbase", made and initialised through this program's
-// own base bring-up, which it holds while it lives.
-class DirectLocalEngine {
- public:
-  DirectLocalEngine() {
-    Base::OsCalls().own_library_path = &LibraryInSdkRoot;
-    base_up_ = InitBase() == 1;
-    if (!base_up_) return;
-    module_.emplace(JZ_MODULE_SCAN_ENGINE_BASE);
-    void* out = nullptr;
-    if (!module_->IsValid() || module_->CreateInstance(CLSID_JzLocalEngine, &out) != NRX_S_OK) {
-      return;
-    }
-    engine_ = static_cast<IJzScanner*>(out);
-    _nrx_smart_ptr_t<INrxXmlNode> node = LocalEnginePrivateNode();
-    ready_ = node && engine_->Init(node.Get()) == NRX_S_OK;
-  }
-  ~DirectLocalEngine() {
-    if (engine_ != nullptr) engine_->Release();
-    module_.reset();
-    if (base_up_) UninitBase();
-  }
-  DirectLocalEngine(const DirectLocalEngine&) = delete;
-  DirectLocalEngine& operator=(const DirectLocalEngine&) = delete;
-
-  bool ready() const { return ready_; }
-
-  // One scan as a scan task makes it with the sample settings: borrow an instance, set the
-  // properties the task sets, scan the one item, give the instance back. False when no
-  // instance is lent or the scan fails.
-  bool Scan(IJZScanItem* item) {
-    IScannerInstance* instance = nullptr;
-    if (engine_->AcquireInstance(&instance) != JZ_ACQUIRE_LENT) return false;
-    instance->SetProperty(L"JzControlState", AddressAsValue(&control_state_));
-    instance->SetProperty(L"JzSetFileTypeJudgePtr", AddressAsValue(nullptr));
-    instance->SetProperty(L"JzIsGetPackageLevels", SwitchValue(false));
-    instance->SetProperty(L"JzSetPackageContinue", SwitchValue(false));
-    instance->SetProperty(L"JzPackageScanWithHandle", SwitchValue(false));
-    IJZScanItem* items[] = {item};
-    const HRESULT answer = instance->Scan(items, 1);
-    engine_->ReleaseInstance(instance);
-    instance->Release();
-    return answer >= 0;
-  }
-
- private:
-  bool base_up_ = false;
-  std::optional<NrxBase::CModuleObject> module_;
-  IJzScanner* engine_ = nullptr;
-  bool ready_ = false;
-  // Never stopped: the engine reads it between blocks, as it reads the library's.
-  std::shared_ptr<JzMainEngineKey::_JzControlState> control_state_ =
-      std::make_shared<JzMainEngineKey::_JzControlState>();
-};
 
 void Digest(const EVP_MD* type, const std::string& buffer) {
   unsigned char digest[EVP_MAX_MD_SIZE];

@@ -100,7 +100,8 @@ void AsyncScanner::Send(const std::string& path) {
   }
   // Not under the lock: the answer may come on this thread before the call returns.
   Request* sent = request.release();
-  if (memory) {
+  // An empty file goes by path: the library fails a buffer of no bytes.
+  if (memory && !sent->bytes.empty()) {
     ASyncScanMem(sent->bytes.data(), static_cast<unsigned>(sent->bytes.size()), nullptr,
                  &AsyncScanner::Answered, sent);
   } else if (request_ == ItemRequest::kHandlePath) {
@@ -108,7 +109,7 @@ void AsyncScanner::Send(const std::string& path) {
   } else if (request_ == ItemRequest::kScanProcess) {
     IJzScanInfo request = ProcessRequest(sent->path);
     ASyncScanStream(&request, &AsyncScanner::Answered, sent);
-  } else {
+  } else {  // a path scan, or an empty file of a memory scan
     ASyncScanFileA(sent->path.c_str(), nullptr, &AsyncScanner::Answered, sent);
   }
 }

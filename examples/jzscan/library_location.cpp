@@ -15,8 +15,7 @@ std::string LibraryFile() {
   return std::filesystem::path(info.dli_fname).lexically_normal().string();
 }
 
-std::string LibraryFileVersion() {
-  const std::string file = LibraryFile();
+std::string LibraryFileVersion(const std::string& file) {
   if (file.empty()) return std::string();
   std::error_code error;
   const std::string name = std::filesystem::canonical(file, error).filename().string();

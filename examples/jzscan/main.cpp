@@ -26,7 +26,6 @@
 #include "handle_session.h"
 #include "help_text.h"
 #include "item_request.h"
-#include "memory_router.h"
 #include "own_output.h"
 #include "path_display.h"
 #include "record_handler.h"
@@ -74,9 +73,6 @@ int Run(const Options& options) {
                               : options.memory      ? ItemRequest::kScanMemory
                                                     : ItemRequest::kScanPath;
   std::unique_ptr<ItemScanner> scanner = MakeScanner(report, request, options.in_flight);
-  if (request == ItemRequest::kScanMemory)
-    scanner = std::make_unique<MemoryScanRouter>(
-        std::move(scanner), MakeScanner(report, ItemRequest::kScanPath, options.in_flight));
   if (options.pids) {
     for (const std::string& pid : options.paths) scanner->Scan(pid);
     scanner->Finish();

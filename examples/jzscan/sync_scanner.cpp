@@ -27,6 +27,11 @@ void SyncScanner::Scan(const std::string& path) {
     report_.Problem(path, problem);
     return;
   }
+  // The library fails a buffer of no bytes, while the empty file itself scans clean.
+  if (bytes.empty()) {
+    report_.Answer(path, SyncScanFileA(path.c_str(), nullptr));
+    return;
+  }
   report_.Answer(path, SyncScanMem(bytes.data(), static_cast<unsigned>(bytes.size()), nullptr));
 }
 

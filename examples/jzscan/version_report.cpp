@@ -23,7 +23,7 @@ void PrintReported(const char* name, const char* key) {
 void PrintOwnVersions() {
   std::fprintf(Output(), "jzscan %s\n", JZSCAN_VERSION);
   const std::string library = LibraryFile();
-  const std::string version = LibraryFileVersion();
+  const std::string version = LibraryFileVersion(library);
   std::fprintf(Output(), "library: %s, loaded from %s\n",
                version.empty() ? "version not reported" : version.c_str(),
                library.empty() ? "an unknown file" : DisplayPath(library).c_str());

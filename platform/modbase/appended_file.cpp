@@ -10,13 +10,12 @@ namespace standin {
 
 AppendedFile::~AppendedFile() { Close(); }
 
-bool AppendedFile::Append(const std::string& path, const std::string& line, int32_t max_size,
-                          const std::string& rotated) {
+bool AppendedFile::Append(const std::string& path, const std::string& line, int32_t max_size) {
   struct stat status;
   bool exists = stat(path.c_str(), &status) == 0;
   if (exists && max_size > 0 && status.st_size != 0 &&
       static_cast<uint64_t>(status.st_size) + line.size() > static_cast<uint64_t>(max_size)) {
-    if (std::rename(path.c_str(), rotated.c_str()) != 0) return false;
+    if (std::rename(path.c_str(), (path + ".1").c_str()) != 0) return false;
     exists = false;
   }
   const bool same_file = descriptor_ >= 0 && exists && path == path_ && status.st_dev == device_ &&

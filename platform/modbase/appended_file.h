@@ -24,9 +24,9 @@ class AppendedFile {
 
   // Appends `line` to `path`, creating the file when needed. With `max_size` > 0, a
   // non-empty file that `line` would take beyond max_size bytes is first renamed to
-  // `rotated` (replacing an older one). False when the rename, the open or the write fails.
-  bool Append(const std::string& path, const std::string& line, int32_t max_size,
-              const std::string& rotated);
+  // `path` + ".1" (replacing an older one). False when the rename, the open or the write
+  // fails.
+  bool Append(const std::string& path, const std::string& line, int32_t max_size);
 
  private:
   bool Open(const std::string& path);

@@ -14,6 +14,11 @@ namespace standin {
 
 namespace {
 
+// Where the lines of `module` go under the SDK root `root`.
+std::string LogPathOf(const std::string& root, const std::string& module) {
+  return root + "log/" + module + ".log";
+}
+
 // "<YYYY-MM-DD HH:MM:SS.mmm> [<level>] " for now, in local time.
 std::string LinePrefix(int32_t level) {
   const auto now = std::chrono::system_clock::now();
@@ -31,6 +36,8 @@ std::string LinePrefix(int32_t level) {
 
 }  // namespace
 
+LogFile::LogFile() : path_(LogPathOf(root_, "default")) {}
+
 HRESULT LogFile::SetModule(const wchar_t* module_name, int32_t) {
   try {
     std::string name;
@@ -38,8 +45,9 @@ HRESULT LogFile::SetModule(const wchar_t* module_name, int32_t) {
         name.find('/') != std::string::npos) {
       return NRX_E_INVALIDARG;
     }
+    std::string path = LogPathOf(root_, name);
     std::lock_guard<AdaptiveMutex> lock(mutex_);
-    module_ = std::move(name);
+    path_ = std::move(path);
     return NRX_S_OK;
   } catch (...) {
     return NRX_E_OUTOFMEMORY;  // nothing may throw across the library boundary
@@ -82,8 +90,7 @@ int32_t LogFile::Write(const wchar_t* text, int32_t level) {
     const std::string prefix = LinePrefix(level);
     line.insert(0, prefix);
     std::lock_guard<AdaptiveMutex> lock(mutex_);
-    const std::string path = root_ + "log/" + module_ + ".log";
-    if (!file_.Append(path, line, max_size_, path + ".1")) {
+    if (!file_.Append(path_, line, max_size_)) {
       return -1;
     }
     // The prefix is ASCII: one character per byte.

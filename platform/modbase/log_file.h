@@ -41,6 +41,7 @@ namespace standin {
 // concurrent use: one mutex per object orders its lines' writes and its settings.
 class LogFile final : public Object<INrxLog, IID_INrxLog> {
  public:
+  LogFile();
   HRESULT SetModule(const wchar_t* module_name, int32_t reserved) override;
   void Reserved1() override {}
   HRESULT SetLevel(int32_t level) override;
@@ -50,8 +51,8 @@ class LogFile final : public Object<INrxLog, IID_INrxLog> {
  private:
   const std::string root_ = SdkRoot();
   std::atomic<int32_t> level_{INT32_MIN};
-  AdaptiveMutex mutex_;  // guards the members below
-  std::string module_ = "default";
+  AdaptiveMutex mutex_;   // guards the members below
+  std::string path_;      // the file of the module named last
   int32_t max_size_ = 0;  // 0 or below: no limit
   AppendedFile file_;
 };

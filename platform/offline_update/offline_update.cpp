@@ -121,9 +121,10 @@ int main(int argc, char** argv) {
   // that is still pending.
   sigset_t ending;
   sigemptyset(&ending);
-  if (conf["ignore_sigusr2"] != "1") sigaddset(&ending, SIGUSR2);
+  const bool ignore_sigusr2 = conf["ignore_sigusr2"] == "1";
+  if (!ignore_sigusr2) sigaddset(&ending, SIGUSR2);
   sigprocmask(SIG_BLOCK, &ending, nullptr);
-  std::signal(SIGUSR2, conf["ignore_sigusr2"] == "1" ? SIG_IGN : &EndOnSignal);
+  std::signal(SIGUSR2, ignore_sigusr2 ? SIG_IGN : &EndOnSignal);
   const auto pid_text = conf.find("pid");
   if (pid_text == conf.end() || pid_text->second != "-") {
     if (FILE* pid_file = std::fopen(pid_path, "w")) {

@@ -11,8 +11,22 @@
 
 #include "handling_requests.h"
 #include "pipeline_root.h"
+#include "zip_sample.h"
 
 namespace e2e {
+
+// The sample signature that handling may cut out of a file.
+inline const std::string kRepairable = "JZSDK-TEST-REPAIRABLE";
+// A file whose only detection is that pattern.
+inline const std::string kCutFile = "before-" + kRepairable + "-after\n";
+inline const std::string kCleanText = "nothing to see here\n";
+
+// A ZIP of a repairable member, the EICAR file (unrepairable) and a clean member, in that
+// order, written under `root`.
+inline std::string ThreeMemberZip(PipelineRoot& root) {
+  return ZipOf(root.path(),
+               {{"cut.txt", kCutFile}, {"eicar.com", kEicar}, {"readme.txt", kCleanText}});
+}
 
 class HandlingPipelineTest : public PipelineTest {
  protected:

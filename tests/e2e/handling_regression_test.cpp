@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bounded_call.h"
+#include "handling_pipeline_test.h"
 #include "jzscan_run.h"
 #include "pipeline_root.h"
 #include "pool_blocks.h"
@@ -31,10 +32,11 @@ namespace {
 using e2e::Answer;
 using e2e::AsyncRequests;
 
-const std::string kCutFile = "before-JZSDK-TEST-REPAIRABLE-after\n";
+using e2e::kCutFile;
 const std::string kCutClean = "before--after\n";
-// Long enough for a test to make its next calls while a handling call sleeps in it.
-constexpr int kSlowHandlingMs = 1000;
+// The local engine's handling slowed long enough for a test to make its next calls while a
+// handling call sleeps in it.
+constexpr e2e::EngineDelays kSlowHandling{0, 0, 1000};
 
 // Journal lines: the by-path mark set, the last property a result's handling is given
 // before the engine's handling call, and the start of that call's own line.
@@ -54,23 +56,8 @@ bool WaitUntilBlocked(pid_t tid) {
   return false;
 }
 
-class HandlingRegressionTest : public e2e::PipelineTest {
+class HandlingRegressionTest : public e2e::HandlingPipelineTest {
  protected:
-  void TearDown() override {
-    lib.Release(&e2e::kHandleId);  // before the engine whose local engine it borrows
-    PipelineTest::TearDown();
-  }
-
-  // The engine with `overrides` and the local engine's handling slowed by `handle_ms`, then
-  // the process-wide handling object.
-  void StartBoth(const std::map<std::string, std::string>& overrides, int handle_ms = 0) {
-    e2e::EngineDelays delays;
-    delays.local_handle_ms = handle_ms;
-    Start(overrides, delays);
-    ASSERT_EQ(lib.GetInstance(&e2e::kHandleId), 0);
-    ASSERT_EQ(lib.Init(&e2e::kHandleId, nullptr), 0);
-  }
-
   // The record of a scan of a new file `name` holding `bytes`; the journal starts empty
   // after it.
   ScanResultRecord* ScannedRecord(const std::string& name, const std::string& bytes) {
@@ -125,7 +112,7 @@ TEST_F(HandlingRegressionTest, ARecordHandledSynchronouslyIsAnsweredWhenHandledA
 // the file once, both requests are answered in the order they were made, and the joined one
 // took no slot, so a third still passes a limit of one request in flight.
 TEST_F(HandlingRegressionTest, TwoRequestsOfOneRecordInFlightShareOneHandling) {
-  StartBoth({{"max_handletasklimit", "1"}}, kSlowHandlingMs);
+  StartBoth({{"max_handletasklimit", "1"}}, kSlowHandling);
   ScanResultRecord* record = ScannedRecord("twice.txt", kCutFile);
   ASSERT_NE(record, nullptr);
   const std::string path = record->filePath;
@@ -166,7 +153,7 @@ TEST_F(HandlingRegressionTest, TwoRequestsOfOneRecordInFlightShareOneHandling) {
 // waits for a slot (a limit of two): each is answered once, the running one as handled, the
 // others with status 2 and their files untouched; a new handling object then works.
 TEST_F(HandlingRegressionTest, ReleaseAnswersEveryRequestOnceAndANewObjectHandles) {
-  StartBoth({{"handlerthread", "1"}, {"max_handletasklimit", "2"}}, kSlowHandlingMs);
+  StartBoth({{"handlerthread", "1"}, {"max_handletasklimit", "2"}}, kSlowHandling);
   const std::string running = root.WriteSample("running.txt", kCutFile);
   const std::string queued = root.WriteSample("queued.txt", kCutFile);
   const std::string waiting = root.WriteSample("waiting.txt", kCutFile);
@@ -216,7 +203,7 @@ TEST_F(HandlingRegressionTest, ReleaseAnswersEveryRequestOnceAndANewObjectHandle
 // local engine: the release waits for the instance to come back, the handling ends as
 // handled, and handling afterwards fails (1282) without touching a file.
 TEST_F(HandlingRegressionTest, TheEngineReleasedFirstMidHandlingLeavesLaterHandlingFailing) {
-  StartBoth({}, kSlowHandlingMs);
+  StartBoth({}, kSlowHandling);
   ScanResultRecord* record = ScannedRecord("scanned-before.com", e2e::kEicar);
   ASSERT_NE(record, nullptr);
   const std::string in_flight = root.WriteSample("in-flight.txt", kCutFile);
@@ -249,7 +236,7 @@ TEST_F(HandlingRegressionTest, TheEngineReleasedFirstMidHandlingLeavesLaterHandl
 // one queued behind it: the shared task manager keeps going, both are handled, and a later
 // request is too.
 TEST_F(HandlingRegressionTest, APrivateObjectReleasedBesideTheProcessWideOneStopsNothing) {
-  StartBoth({{"handlerthread", "1"}}, kSlowHandlingMs);
+  StartBoth({{"handlerthread", "1"}}, kSlowHandling);
   void* out = nullptr;
   ASSERT_EQ(lib.CreateInstance(&e2e::kHandleExId, &out), 0);
   auto* private_object = static_cast<IJzHandleEx*>(out);

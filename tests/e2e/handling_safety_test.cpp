@@ -36,9 +36,8 @@ using e2e::Form;
 using e2e::Handled;
 using e2e::Timing;
 
-const std::string kRepairable = "JZSDK-TEST-REPAIRABLE";
-// A file whose only detection is a pattern handling may cut out.
-const std::string kCutFile = "before-" + kRepairable + "-after\n";
+using e2e::kCutFile;
+using e2e::ThreeMemberZip;
 // Long enough that the swap, made as soon as the aside file is written, comes first.
 constexpr int kSwapDelayMs = 2000;
 // The longest delay the engine takes: the host is killed long before its end.
@@ -69,12 +68,6 @@ std::vector<std::string> Names(const std::string& directory) {
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
-}
-
-std::string ThreeMemberZip(e2e::PipelineRoot& root) {
-  return e2e::ZipOf(
-      root.path(),
-      {{"cut.txt", kCutFile}, {"eicar.com", e2e::kEicar}, {"readme.txt", "nothing to see here\n"}});
 }
 
 // The journal's one "handle" line, refusing `path` for `reason`.

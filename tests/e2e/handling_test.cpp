@@ -26,10 +26,10 @@
 
 namespace {
 
-const std::string kRepairable = "JZSDK-TEST-REPAIRABLE";
-const std::string kCleanText = "nothing to see here\n";
-// A file whose only detection is a pattern handling may cut out.
-const std::string kCutFile = "before-" + kRepairable + "-after\n";
+using e2e::kCleanText;
+using e2e::kCutFile;
+using e2e::kRepairable;
+using e2e::ThreeMemberZip;
 
 using e2e::Form;
 using e2e::Handled;
@@ -66,10 +66,6 @@ void CutClean(const std::string& path, const std::string&) {
 
 using Members = std::vector<std::pair<std::string, std::string>>;
 
-std::string ThreeMemberZip(e2e::PipelineRoot& root) {
-  return e2e::ZipOf(
-      root.path(), {{"cut.txt", kCutFile}, {"eicar.com", e2e::kEicar}, {"readme.txt", kCleanText}});
-}
 // The three-member ZIP rewritten: the repairable member cut clean, the unrepairable one gone,
 // the clean one as it was, in their order.
 void InfectedMembersCured(const std::string& path, const std::string&) {

@@ -136,7 +136,6 @@ TEST_F(JzscanTest, ASampleConfigurationRunStartsTheSelfUpdaterWithNothingToUpdat
   testing_support::TempSdkRoot root;
   const std::string program = InstallJzscan(root);
   ASSERT_FALSE(program.empty());
-  std::filesystem::create_directory(root.path() + "log");
   std::filesystem::copy(testing_support::kSdkRoot + "conf", root.path() + "conf",
                         std::filesystem::copy_options::recursive);
 

@@ -93,6 +93,16 @@ class LocalHandleTest : public EngineTest {
   IJzScanner* engine_ = nullptr;
 };
 
+// The aside files of the scratch directory.
+std::vector<std::string> AsideFiles(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".jzsdk-") != std::string::npos) names.push_back(name);
+  }
+  return names;
+}
+
 TEST_F(LocalHandleTest, ByResultRepairsCutPatternsAndDeletesOtherDetections) {
   struct Case {
     std::string name;
@@ -121,9 +131,7 @@ TEST_F(LocalHandleTest, ByResultRepairsCutPatternsAndDeletesOtherDetections) {
     EXPECT_EQ(HandleLines().back(), path + " " + c.outcome);
   }
   // No aside file stayed behind.
-  for (const auto& entry : std::filesystem::directory_iterator(ScratchPath(""))) {
-    EXPECT_EQ(entry.path().filename().string().find(".jzsdk-"), std::string::npos);
-  }
+  EXPECT_TRUE(AsideFiles(ScratchPath("")).empty());
 }
 
 TEST_F(LocalHandleTest, ByResultRefusesAFileThatIsNotTheOneScanned) {
@@ -213,9 +221,7 @@ TEST_F(LocalHandleTest, FileWithA250ByteNameIsRepaired) {
   EXPECT_EQ(Handle(item.Get()), 1);
   EXPECT_EQ(ReadFile(name), "ab");
   EXPECT_EQ(HandleLines().back(), ScratchPath(name) + " repaired");
-  for (const auto& entry : std::filesystem::directory_iterator(ScratchPath(""))) {
-    EXPECT_EQ(entry.path().filename().string().find(".jzsdk-"), std::string::npos);
-  }
+  EXPECT_TRUE(AsideFiles(ScratchPath("")).empty());
 }
 
 const std::vector<Member> kMixedArchive = {
@@ -313,16 +319,6 @@ TEST_F(LocalHandleTest, ByPathArchiveIsReportedAsAScanWouldReportIt) {
   }
   EXPECT_EQ(members, (std::vector<std::wstring>{L"repairable.txt", L"trojan.txt"}));
   ExpectDetection(Fake(item.Get())->scan_result(), L"Test.Repairable.JzsdkSample", 2, 0);
-}
-
-// The aside files of the scratch directory.
-std::vector<std::string> AsideFiles(const std::string& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find(".jzsdk-") != std::string::npos) names.push_back(name);
-  }
-  return names;
 }
 
 TEST_F(LocalHandleTest, NameSwappedBeforeTheFinalCheckIsRefusedAndNothingIsLeft) {

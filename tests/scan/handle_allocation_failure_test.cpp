@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "api/handle/jz_handle_impl.h"

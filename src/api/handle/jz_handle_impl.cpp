@@ -12,6 +12,7 @@
 #include "base/threads/answer_threads.h"
 #include "hullapi/hullapi_string.h"
 #include "scan/handling/jz_handle_task_mgr.h"
+#include "scan/results/handle_result_helper.h"
 
 namespace {
 
@@ -48,16 +49,6 @@ std::string PathToUtf8(const wchar_t* path) {
   const size_t length = SafeWcsLen(path);
   if (length <= INT32_MAX) Utf32ToUtf8PathString(path, static_cast<int32_t>(length), utf8);
   return utf8;
-}
-
-// A path request's error result, made on the heap: while the object is not initialised
-// the memory pool may be down. Null when no memory is left.
-IJzResult* PathErrorResult(const char* path, long code) noexcept {
-  try {
-    return CreateJzResultOnHeap(path, false, code, "", "");
-  } catch (...) {
-    return nullptr;
-  }
 }
 
 }  // namespace
@@ -133,7 +124,7 @@ void CJzHandleImpl::ASyncHandle(IJzResult* result, JzResultCallback fn, void* us
 IJzResult* CJzHandleImpl::SyncHandleFile(const char* path) {
   try {
     if (initialised_) return task_mgr_->SyncHandleFile(path != nullptr ? path : "");
-    return PathErrorResult(path != nullptr ? path : "", JZ_STATUS_INIT_FAILURE);
+    return CHandleResultHelper::MakeHeapErrorResult(path, JZ_STATUS_INIT_FAILURE);
   } catch (...) {
     return nullptr;
   }
@@ -155,7 +146,8 @@ void CJzHandleImpl::ASyncHandleFile(const char* path, JzResultCallback fn, void*
     callback = CallResultCallBack(fn, user, true);
   } catch (...) {
     // No memory for the request: answered here.
-    CallHost(fn, user, true, PathErrorResult(text, JZ_STATUS_OUT_OF_MEMORY));
+    CallHost(fn, user, true,
+             CHandleResultHelper::MakeHeapErrorResult(text, JZ_STATUS_OUT_OF_MEMORY));
     return;
   }
   if (initialised_) {
@@ -171,7 +163,7 @@ void CJzHandleImpl::ASyncHandleFileW(const wchar_t* path, JzResultCallback fn, v
     utf8 = PathToUtf8(path);
   } catch (...) {
     // No memory for the path: answered here, with a result that cannot name it.
-    CallHost(fn, user, true, PathErrorResult("", JZ_STATUS_OUT_OF_MEMORY));
+    CallHost(fn, user, true, CHandleResultHelper::MakeHeapErrorResult("", JZ_STATUS_OUT_OF_MEMORY));
     return;
   }
   ASyncHandleFile(utf8.c_str(), fn, user);
@@ -179,7 +171,7 @@ void CJzHandleImpl::ASyncHandleFileW(const wchar_t* path, JzResultCallback fn, v
 
 void CJzHandleImpl::InitFailed(const char* path, const ResultFunc& callback) {
   // Made now, while the caller's text is still there: the caller may free it at once.
-  RunAnswer(PathErrorResult(path, JZ_STATUS_INIT_FAILURE), callback);
+  RunAnswer(CHandleResultHelper::MakeHeapErrorResult(path, JZ_STATUS_INIT_FAILURE), callback);
 }
 
 void CJzHandleImpl::RunAnswer(IJzResult* result, const ResultFunc& callback) {

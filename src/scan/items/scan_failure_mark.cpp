@@ -9,6 +9,12 @@ bool MarkScanFailed(IJZScanItem* item) noexcept {
   return true;
 }
 
+bool MarkScanOutOfMemory(IJZScanItem* item) noexcept {
+  if (item == nullptr) return false;
+  static_cast<CJzScanItem*>(item)->RecordFailure(JZ_STATUS_OUT_OF_MEMORY);
+  return true;
+}
+
 int64_t ScanFailureStatus(IJZScanItem* item) noexcept {
   return item != nullptr ? static_cast<CJzScanItem*>(item)->GetFailureStatus() : 0;
 }

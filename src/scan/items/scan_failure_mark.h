@@ -11,6 +11,9 @@
 // 1); the scan tasks call it when an engine answers a failure other than a stop. False
 // for a null item. Never throws and takes no memory.
 bool MarkScanFailed(IJZScanItem* item) noexcept;
+// Records on `item` that its scan could not be made for want of memory (status 4). False
+// for a null item. Never throws and takes no memory.
+bool MarkScanOutOfMemory(IJZScanItem* item) noexcept;
 // The failure status recorded on `item`: 0 for none (or a null item), 1 when an engine
 // failed, 4 when a report or attribute was lost for want of memory.
 int64_t ScanFailureStatus(IJZScanItem* item) noexcept;

@@ -72,6 +72,10 @@ JzResultImpl* CHandleResultHelper::MakeErrorResult(const char* path, long code) 
   // pool is full.
   CScanResultHelper* scan_results = Base::single_instance<CScanResultHelper>::instance();
   if (scan_results != nullptr) return scan_results->MakeErrorResult(path, code);
+  return MakeHeapErrorResult(path, code);
+}
+
+JzResultImpl* CHandleResultHelper::MakeHeapErrorResult(const char* path, long code) noexcept {
   try {
     return CreateJzResultOnHeap(path != nullptr ? path : "", false, code, "", "");
   } catch (...) {

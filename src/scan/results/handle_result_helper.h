@@ -25,6 +25,9 @@ class CHandleResultHelper {
   // heap when the memory pool has no room, null only when no memory is left at all. The
   // caller owns it.
   static JzResultImpl* MakeErrorResult(const char* path, long code) noexcept;
+  // The same result made on the heap only, for callers to whom the pool may be down. Null
+  // when no memory is left.
+  static JzResultImpl* MakeHeapErrorResult(const char* path, long code) noexcept;
   // The result of a handled path item: its path, detected when the local engine left a
   // report on it, scanner id 2, handle status 1281 when the engine answered 1 else 1282,
   // and, when "package_found_virus_continue" is 1 and the engine marked the item as an

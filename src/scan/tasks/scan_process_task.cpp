@@ -89,7 +89,7 @@ int CScanProcessTask::Run(IThreadPool*) {
     } catch (const std::bad_alloc&) {
       // The process's streams or names could not all be made: answered as the want of
       // memory it is, never as safe.
-      if (item_) static_cast<CJzScanItem*>(item_.Get())->RecordFailure(JZ_STATUS_OUT_OF_MEMORY);
+      MarkScanOutOfMemory(item_.Get());
     } catch (...) {
       MarkScanFailed(item_.Get());
     }
